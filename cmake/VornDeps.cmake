@@ -12,7 +12,8 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 find_library(TOLUA_LIB NAMES libtolua++5.1.a tolua++5.1 PATHS /usr/lib REQUIRED)
 find_path(TOLUA_INCLUDE tolua++.h REQUIRED)
 find_program(TOLUA_EXE tolua++5.1 REQUIRED)
-find_library(LPEG_LIB NAMES liblua5.1-lpeg.a REQUIRED)
+# Debian's static LPeg is not position-independent, so libvorn links the shared one.
+find_library(LPEG_SHARED_LIB NAMES liblua5.1-lpeg.so lua5.1-lpeg REQUIRED)
 find_library(JPEG_LIB NAMES jpeg REQUIRED)
 find_path(RAPIDJSON_INCLUDE rapidjson/document.h REQUIRED)
 
@@ -25,6 +26,6 @@ add_library(vorn_deps INTERFACE)
 target_include_directories(vorn_deps INTERFACE
   ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${TOLUA_INCLUDE} ${RAPIDJSON_INCLUDE} ${JNI_INCLUDE} ${JNI_MD_INCLUDE})
 target_link_libraries(vorn_deps INTERFACE
-  ${TOLUA_LIB} ${LPEG_LIB} PkgConfig::LUAJIT PkgConfig::CURL PkgConfig::MINIZIP PkgConfig::ZLIB
+  ${TOLUA_LIB} ${LPEG_SHARED_LIB} PkgConfig::LUAJIT PkgConfig::CURL PkgConfig::MINIZIP PkgConfig::ZLIB
   PkgConfig::TINYXML2 PkgConfig::SQLITE3 PkgConfig::PNG ${JPEG_LIB} PkgConfig::FREETYPE
   Threads::Threads ${CMAKE_DL_LIBS})

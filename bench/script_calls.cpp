@@ -1,0 +1,147 @@
+// Cost of crossing between native code and scripts, each form side by side
+// with its bare Lua peer in the same run:
+//   - a native-to-script handler call, pattern A (push, execute by handler,
+//     restore) and pattern B (runLuaFunction with a result), against a bare
+//     lua_pcall of the same function;
+//   - a script call into a bound engine function (CCNode:getTag through the
+//     generated glue) against a bare lua_CFunction doing the same work.
+// Target: each within 1.5x of its bare peer. The ratios are printed at the end.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <lua.hpp>
+#include <map>
+#include <string>
+
+#include "core/app/ApplicationHost.h"
+#include "core/script/ScriptBridge.h"
+#include "engine/base/CCAutoreleasePool.h"
+#include "engine/platform/CCFileUtils.h"
+#include "engine/scene/CCNode.h"
+#include "engine/script/LuaEngine.h"
+#include "engine/script/LuaStack.h"
+#include "tests/support/ScriptRefs.h"
+
+namespace {
+
+struct World {
+    World() {
+        engine::LuaEngine* e = engine::LuaEngine::defaultEngine();
+        engine::ScriptEngineManager::sharedManager()->setScriptEngine(e);
+        stack = e->getLuaStack();
+        L = stack->getLuaState();
+        luaL_dostring(L, "function add(a, b) return a + b end");
+        handler = vorn_test::refGlobalFunction(L, "add");
+        lua_getglobal(L, "add");
+        addRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        node = engine::CCNode::create();
+        node->retain();
+        node->setTag(42);
+        stack->pushObject(node, "CCNode");
+        lua_setglobal(L, "node");
+        lua_pushcfunction(L, &World::bareGetTag);
+        lua_setglobal(L, "bareGetTag");
+        luaL_dostring(L,
+                      "function viaBinding(n) local s = 0 for i = 1, n do s = s + node:getTag() end return s end\n"
+                      "function viaBare(n) local s = 0 for i = 1, n do s = s + bareGetTag(node) end return s end\n");
+    }
+    // The same work as the bound getter: check self, read the tag, push it.
+    static int bareGetTag(lua_State* L) {
+        void** box = static_cast<void**>(lua_touserdata(L, 1));
+        if (!box || !*box) return luaL_error(L, "invalid self");
+        lua_pushnumber(L, static_cast<engine::CCNode*>(*box)->getTag());
+        return 1;
+    }
+    engine::LuaStack* stack;
+    lua_State* L;
+    int handler;
+    int addRef;
+    engine::CCNode* node;
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+void BM_BarePcall(benchmark::State& state) {
+    lua_State* L = world().L;
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, world().addRef);
+        lua_pushinteger(L, 1);
+        lua_pushinteger(L, 2);
+        lua_pcall(L, 2, 1, 0);
+        benchmark::DoNotOptimize(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+    }
+}
+BENCHMARK(BM_BarePcall);
+
+void BM_PatternA(benchmark::State& state) {
+    engine::LuaStack* s = world().stack;
+    for (auto _ : state) {
+        int top = s->getTop();
+        s->pushInt(1);
+        s->pushInt(2);
+        benchmark::DoNotOptimize(s->executeFunctionByHandler(world().handler, 2));
+        s->settop(top);
+    }
+}
+BENCHMARK(BM_PatternA);
+
+void BM_PatternB(benchmark::State& state) {
+    engine::LuaStack* s = world().stack;
+    for (auto _ : state) {
+        s->pushInt(1);
+        s->pushInt(2);
+        benchmark::DoNotOptimize(runLuaFunction(world().handler, 2, true));
+    }
+}
+BENCHMARK(BM_PatternB);
+
+void runLoop(benchmark::State& state, const char* fn) {
+    lua_State* L = world().L;
+    const int n = 1000;
+    for (auto _ : state) {
+        lua_getglobal(L, fn);
+        lua_pushinteger(L, n);
+        lua_pcall(L, 1, 1, 0);
+        benchmark::DoNotOptimize(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+void BM_BareCFunctionFromScript(benchmark::State& state) { runLoop(state, "viaBare"); }
+void BM_BoundFunctionFromScript(benchmark::State& state) { runLoop(state, "viaBinding"); }
+BENCHMARK(BM_BareCFunctionFromScript);
+BENCHMARK(BM_BoundFunctionFromScript);
+
+// Collects mean times to print the ratios after the normal report.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto ratio = [&](const char* ours, const char* peer) {
+            if (times.count(ours) && times.count(peer) && times[peer] > 0)
+                printf("ratio %-28s / %-28s = %.2fx (target <= 1.5x)\n", ours, peer, times[ours] / times[peer]);
+        };
+        ratio("BM_PatternA", "BM_BarePcall");
+        ratio("BM_PatternB", "BM_BarePcall");
+        ratio("BM_BoundFunctionFromScript", "BM_BareCFunctionFromScript");
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

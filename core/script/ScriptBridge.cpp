@@ -1,0 +1,100 @@
+#include "core/script/ScriptBridge.h"
+
+#include <lua.hpp>
+
+#include "engine/base/ScriptEngine.h"
+#include "engine/script/LuaEngine.h"
+#include "engine/script/LuaGlue.h"
+#include "engine/script/LuaStack.h"
+
+engine::ScriptEngine* sharedEngine() { return engine::currentScriptEngine(); }
+
+lua_State* luaStateForEngine(engine::ScriptEngine* scriptEngine) {
+    if (!scriptEngine) scriptEngine = sharedEngine();
+    engine::LuaEngine* lua = dynamic_cast<engine::LuaEngine*>(scriptEngine);
+    if (!lua || !lua->getLuaStack()) return nullptr;
+    return lua->getLuaStack()->getLuaState();
+}
+
+engine::LuaStack* currentLuaStack() {
+    engine::LuaEngine* lua = dynamic_cast<engine::LuaEngine*>(sharedEngine());
+    return lua ? lua->getLuaStack() : nullptr;
+}
+
+bool pushLuaFunction(int handler) {
+    engine::LuaStack* stack = currentLuaStack();
+    return stack && stack->pushFunctionByHandler(handler);
+}
+
+int runLuaFunction(int handler, int numArgs, bool wantResult) {
+    lua_State* L = luaStateForEngine();
+    if (!L) return 0;
+    if (numArgs < 0) numArgs = 0;
+    const int base = lua_gettop(L) - numArgs;  // the height before the caller's pushes
+    if (!pushLuaFunction(handler)) {
+        lua_settop(L, base);
+        return 0;
+    }
+    if (numArgs > 0) lua_insert(L, base + 1);  // the function below its arguments
+
+    int errfunc = 0;
+    lua_getglobal(L, "__G__TRACKBACK__");
+    if (lua_isfunction(L, -1)) {
+        lua_insert(L, base + 1);
+        errfunc = base + 1;
+    } else {
+        lua_pop(L, 1);
+    }
+
+    if (lua_pcall(L, numArgs, 1, errfunc) != 0) {
+        // The script's error handler reported it; drop the message and the handler.
+        lua_settop(L, base);
+        return 0;
+    }
+    if (!wantResult) {
+        if (errfunc) lua_remove(L, errfunc);
+        return 1;  // the result stays on top for the caller
+    }
+    int value = 1;
+    if (lua_type(L, -1) == LUA_TNUMBER) value = engine::luaNumberToInt32(lua_tonumber(L, -1));
+    else if (lua_type(L, -1) == LUA_TBOOLEAN) value = lua_toboolean(L, -1) ? 1 : 0;
+    lua_settop(L, base);
+    return value;
+}
+
+void finishRunLuaFunction(lua_State* L) {
+    if (L && lua_gettop(L) > 0) lua_pop(L, 1);
+}
+
+bool _pushLuaFunction(int handler) { return pushLuaFunction(handler); }
+int _runLuaFunction(int handler, int numArgs, bool wantResult) { return runLuaFunction(handler, numArgs, wantResult); }
+void _finishRunLuaFunction(lua_State* L) { finishRunLuaFunction(L); }
+
+void removeScriptHandler(int handler) {
+    if (handler == 0) return;
+    if (engine::ScriptEngine* e = sharedEngine()) e->removeScriptHandler(handler);
+}
+
+void removeScriptHandler(const std::vector<int>& handlers) {
+    for (int h : handlers) removeScriptHandler(h);
+}
+
+void removeScriptHandlerMap(const std::map<std::string, int>& handlers) {
+    for (const auto& entry : handlers) removeScriptHandler(entry.second);
+}
+
+void removeScriptHandlerMap(const std::map<unsigned int, int>& handlers) {
+    for (const auto& entry : handlers) removeScriptHandler(entry.second);
+}
+
+void replaceScriptHandler(int& slot, int handler) {
+    if (slot == handler) return;
+    removeScriptHandler(slot);
+    slot = handler;
+}
+
+LuaStackGuard::LuaStackGuard() : m_stack(currentLuaStack()), m_top(m_stack ? m_stack->getTop() : 0) {}
+
+LuaStackGuard::~LuaStackGuard() {
+    if (m_stack) m_stack->settop(m_top);
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The director: owns the scene stack and the scheduler and runs frames.
+//
+// Time is explicit: stepFrame(dt) runs exactly one frame, in this order:
+//   1. frame-start hooks (subsystems deliver their due asynchronous results)
+//   2. the pending scene switch: the old scene gets onExitTransitionDidStart
+//      and onExit (and cleanup unless it was covered by pushScene), then the
+//      new one gets onEnter and onEnterTransitionDidFinish
+//   3. the scheduler's tick, with dt 0 while the director is paused
+//   4. visit of the running scene, then of the notification node
+//   5. drain of the main thread's autorelease pool
+//   6. the purge, when end() was requested
+// mainLoop() is the host's per-frame call: one stepFrame of the animation
+// interval while animating; while the animation is stopped only a requested
+// purge runs.
+//
+// Purge: posts kDirectorWillExitNotification first, then stops the
+// animation, exits, cleans up and releases the scenes and the notification
+// node, unschedules everything, drains the pool and detaches (ends) the GL
+// view. The director stays usable afterwards: setOpenGLView and runWithScene
+// start it again. The scheduler object lives as long as the process.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/CCGeometry.h"
+#include "engine/base/CCObject.h"
+
+namespace engine {
+
+class CCGLView;
+class CCNode;
+class CCScene;
+class CCScheduler;
+
+enum { kCCDirectorProjection2D = 0, kCCDirectorProjection3D = 1 };
+
+class CCDirector : public CCObject {
+public:
+    static CCDirector* sharedDirector();
+
+    // The GL view is not owned.
+    void setOpenGLView(CCGLView* view);
+    CCGLView* getOpenGLView() const { return m_view; }
+    // Design size of the GL view (its frame size without a design
+    // resolution); zero without a view.
+    CCSize getWinSize() const;
+    CCSize getVisibleSize() const;
+    CCPoint getVisibleOrigin() const;
+
+    void setProjection(int projection) { m_projection = projection; }
+    int getProjection() const { return m_projection; }
+    void setAnimationInterval(double interval);
+    double getAnimationInterval() const { return m_animationInterval; }
+    void startAnimation() { m_animating = true; }
+    void stopAnimation() { m_animating = false; }
+    bool isAnimating() const { return m_animating; }
+    void pause() { m_paused = true; }
+    void resume() { m_paused = false; }
+    bool isPaused() const { return m_paused; }
+    // Records "setGLDefaultValues" in the GL stand-in's call log.
+    void setGLDefaultValues();
+
+    // Scenes. runWithScene when nothing runs makes the scene run at once (it
+    // enters) and starts the animation; when a scene runs already it acts as
+    // replaceScene. Every other change takes effect at the start of the next
+    // frame. replaceScene cleans the old scene up; pushScene covers it (it
+    // exits without cleanup and comes back on popScene). popScene of the last
+    // scene ends the director.
+    void runWithScene(CCScene* scene);
+    void replaceScene(CCScene* scene);
+    void pushScene(CCScene* scene);
+    void popScene();
+    CCScene* getRunningScene() const { return m_runningScene; }
+    size_t sceneStackSize() const { return m_sceneStack.size(); }
+
+    // Drawn after the running scene, whatever scene runs. Retained; the new
+    // node gets onEnter (unless it already runs), the one it replaces onExit.
+    void setNotificationNode(CCNode* node);
+    CCNode* getNotificationNode() const { return m_notificationNode; }
+
+    CCScheduler* getScheduler() const { return m_scheduler; }
+
+    // Frames run since the director started (a purge resets it).
+    unsigned int getTotalFrames() const { return m_totalFrames; }
+    // Delta of the last frame.
+    float getDeltaTime() const { return m_deltaTime; }
+
+    void stepFrame(float dt);
+    void mainLoop();
+
+    // Frame-start hooks run in the order added; adding an id again replaces
+    // its function (keeping its place). A hook may add and remove hooks: a
+    // removed hook does not run, an added one runs from the next frame.
+    // Hooks belong to their subsystems and survive purges.
+    void addFrameStartHook(const std::string& id, std::function<void()> fn);
+    void removeFrameStartHook(const std::string& id);
+    bool hasFrameStartHook(const std::string& id) const;
+
+    // Requests the purge; the next frame runs it.
+    void end() { m_purgeRequested = true; }
+    bool isEndRequested() const { return m_purgeRequested; }
+    // Purges now (ignored while a purge runs). Besides the above it resets
+    // the per-run settings: not paused, projection 2D, default animation
+    // interval, scheduler time scale 1, frame count 0.
+    void purgeDirector();
+    // True from a purge until the director is started again (setOpenGLView or
+    // runWithScene).
+    bool isPurged() const { return m_purged; }
+    // Number of purges so far.
+    unsigned int purgeCount() const { return m_purgeCount; }
+
+private:
+    CCDirector();
+    ~CCDirector() override;
+    void setNextScene();
+
+    struct Hook {
+        std::string id;
+        std::function<void()> fn;
+        bool removed;
+    };
+
+    CCGLView* m_view = nullptr;
+    CCScheduler* m_scheduler = nullptr;
+    CCScene* m_runningScene = nullptr;   // retained
+    CCScene* m_nextScene = nullptr;      // retained
+    std::vector<CCScene*> m_sceneStack;  // each retained
+    bool m_sendCleanupToScene = false;
+    CCNode* m_notificationNode = nullptr;  // retained
+    std::vector<std::shared_ptr<Hook>> m_hooks;
+
+    int m_projection = kCCDirectorProjection2D;
+    double m_animationInterval = 1.0 / 60;
+    bool m_animating = false;
+    bool m_paused = false;
+    unsigned int m_totalFrames = 0;
+    float m_deltaTime = 0;
+    bool m_purgeRequested = false;
+    bool m_purging = false;
+    bool m_purged = false;
+    unsigned int m_purgeCount = 0;
+};
+
+}  // namespace engine

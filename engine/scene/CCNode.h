@@ -1,0 +1,218 @@
+#pragma once
+// The scene-graph node: a tree of retained children with a 2D transform,
+// the running lifecycle, script node events and scheduling.
+//
+// Children are ordered by z order, then by order of arrival (a global
+// counter stamped when a child is added or reordered). The order is restored
+// lazily: before a visit, in sortAllChildren() and in getChildren().
+//
+// Lifecycle: a node runs while it is in a running tree. onEnter and
+// onEnterTransitionDidFinish, onExitTransitionDidStart and onExit, and
+// cleanup each handle this node first, then its children. Each sends its
+// event ("enter", "enterTransitionFinish", "exitTransitionStart", "exit",
+// "cleanup") to the node's script handler. A node's schedules are paused
+// while it does not run: onEnter resumes them, onExit pauses them, and
+// anything scheduled on a node that does not run starts paused.
+//
+// Transforms: the anchor point is a fraction of the content size; position,
+// rotation (degrees, clockwise) and scale apply around it. With
+// ignoreAnchorPointForPosition the position places the content's lower-left
+// corner instead of the anchor.
+#include <vector>
+
+#include "engine/base/CCGeometry.h"
+#include "engine/base/CCObject.h"
+
+namespace engine {
+
+class CCScheduler;
+
+enum { kCCNodeTagInvalid = -1 };
+
+class CCNode : public CCObject {
+public:
+    CCNode();
+    ~CCNode() override;
+
+    // Autoreleased; null (after releasing it) when init() fails.
+    static CCNode* create();
+    virtual bool init();
+
+    // ---- tree
+    // Retains the child. Refused (logged) for a null child, for this node and
+    // for a child that has a parent. A child added to a running node enters.
+    virtual void addChild(CCNode* child);
+    virtual void addChild(CCNode* child, int zOrder);
+    virtual void addChild(CCNode* child, int zOrder, int tag);
+    // A running child gets onExitTransitionDidStart and onExit, then (with
+    // cleanup) cleanup(), then it is unlinked and released.
+    virtual void removeChild(CCNode* child, bool cleanup = true);
+    void removeChildByTag(int tag, bool cleanup = true);
+    virtual void removeAllChildren();
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
+    void removeFromParent();
+    void removeFromParentAndCleanup(bool cleanup);
+    CCNode* getChildByTag(int tag) const;
+    const std::vector<CCNode*>& getChildren() const;
+    unsigned int getChildrenCount() const { return static_cast<unsigned int>(m_children.size()); }
+    CCNode* getParent() const { return m_parent; }
+    // Sets the parent pointer only (the tree operations do the rest).
+    void setParent(CCNode* parent) { m_parent = parent; }
+    virtual void reorderChild(CCNode* child, int zOrder);
+    void sortAllChildren() const;
+    int getZOrder() const { return m_zOrder; }
+    // Through the parent's reorderChild when there is a parent.
+    void setZOrder(int zOrder);
+    int getTag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+    unsigned int getOrderOfArrival() const { return m_orderOfArrival; }
+
+    static unsigned int globalOrderOfArrival();
+    static void resetGlobalOrderOfArrival();
+
+    // ---- geometry
+    virtual void setPosition(const CCPoint& position);
+    void setPosition(float x, float y) { setPosition(CCPoint(x, y)); }
+    const CCPoint& getPosition() const { return m_position; }
+    float getPositionX() const { return m_position.x; }
+    float getPositionY() const { return m_position.y; }
+    void setPositionX(float x) { setPosition(CCPoint(x, m_position.y)); }
+    void setPositionY(float y) { setPosition(CCPoint(m_position.x, y)); }
+    virtual void setAnchorPoint(const CCPoint& anchor);
+    const CCPoint& getAnchorPoint() const { return m_anchorPoint; }
+    const CCPoint& getAnchorPointInPoints() const { return m_anchorPointInPoints; }
+    virtual void ignoreAnchorPointForPosition(bool ignore);
+    bool isIgnoreAnchorPointForPosition() const { return m_ignoreAnchorPointForPosition; }
+    virtual void setContentSize(const CCSize& size);
+    const CCSize& getContentSize() const { return m_contentSize; }
+    virtual void setScale(float scale);
+    virtual void setScaleX(float scaleX);
+    virtual void setScaleY(float scaleY);
+    // The x scale (the two are equal after setScale).
+    float getScale() const { return m_scaleX; }
+    float getScaleX() const { return m_scaleX; }
+    float getScaleY() const { return m_scaleY; }
+    virtual void setRotation(float degrees);
+    float getRotation() const { return m_rotation; }
+    virtual void setVertexZ(float z) { m_vertexZ = z; }
+    float getVertexZ() const { return m_vertexZ; }
+    virtual void setVisible(bool visible) { m_visible = visible; }
+    bool isVisible() const { return m_visible; }
+
+    Transform2D nodeToParentTransform() const;
+    Transform2D parentToNodeTransform() const;
+    Transform2D nodeToWorldTransform() const;
+    Transform2D worldToNodeTransform() const;
+    CCPoint convertToNodeSpace(const CCPoint& worldPoint) const;
+    CCPoint convertToWorldSpace(const CCPoint& nodePoint) const;
+    // Relative to the anchor point instead of the lower-left corner.
+    CCPoint convertToNodeSpaceAR(const CCPoint& worldPoint) const;
+    CCPoint convertToWorldSpaceAR(const CCPoint& nodePoint) const;
+    // The content rectangle in the parent's space.
+    CCRect boundingBox() const;
+    // Union of this node's box and its visible descendants' boxes, in world
+    // space or (world false) in the parent's space. Nodes without content
+    // (zero width and height) add nothing; when nothing adds, the result is
+    // a zero-size rectangle at the node's origin.
+    virtual CCRect getCascadeBoundingBox(bool world = true);
+
+    // ---- user object (retained)
+    void setUserObject(CCObject* object) { setRetained(m_userObject, object); }
+    CCObject* getUserObject() const { return m_userObject; }
+
+    // ---- lifecycle
+    bool isRunning() const { return m_running; }
+    virtual void onEnter();
+    virtual void onEnterTransitionDidFinish();
+    virtual void onExitTransitionDidStart();
+    virtual void onExit();
+    // Unschedules everything of this node and sends "cleanup", recursively.
+    virtual void cleanup();
+
+    // The node owns its handler and releases it through the script engine.
+    void registerScriptHandler(int handler);
+    void unregisterScriptHandler();
+    int getScriptHandler() const { return m_scriptHandler; }
+
+    // ---- rendering
+    // Skips invisible nodes; sorts the children; visits those with z < 0,
+    // draws this node, visits the rest, inside this node's transform.
+    virtual void visit();
+    virtual void draw() {}
+    // The software transform stack: the world transform of the node being
+    // visited (identity outside visits). Nodes that visit in their own way
+    // push and pop around their children.
+    static const Transform2D& currentTransform();
+    static void pushTransform(const Transform2D& worldTransform);
+    static void popTransform();
+    // Nodes drawn by visits so far.
+    static unsigned long drawCount();
+    static void resetDrawCount();
+
+    // ---- scheduling (the director's scheduler)
+    CCScheduler* getScheduler() const;
+    void scheduleUpdate();
+    void scheduleUpdateWithPriority(int priority);
+    void unscheduleUpdate();
+    void schedule(ScheduleFn fn);
+    void schedule(ScheduleFn fn, float interval);
+    void schedule(ScheduleFn fn, float interval, unsigned int repeat, float delay);
+    void scheduleOnce(ScheduleFn fn, float delay);
+    void unschedule(ScheduleFn fn);
+    // The update and every timed operation of this node.
+    void unscheduleAllSelectors();
+    virtual void pauseSchedulerAndActions();
+    virtual void resumeSchedulerAndActions();
+
+protected:
+    // Sends a node event to the script handler, keeping this node alive
+    // until the end of the frame.
+    void sendScriptEvent(const char* event);
+    // Copies of the children, each retained until the returned guard dies;
+    // for loops whose callbacks may change the tree.
+    class ChildrenSnapshot {
+    public:
+        explicit ChildrenSnapshot(const std::vector<CCNode*>& children);
+        ~ChildrenSnapshot();
+        const std::vector<CCNode*>& nodes() const { return m_nodes; }
+        ChildrenSnapshot(const ChildrenSnapshot&) = delete;
+        ChildrenSnapshot& operator=(const ChildrenSnapshot&) = delete;
+
+    private:
+        std::vector<CCNode*> m_nodes;
+    };
+
+    // Exits (when running), cleans up (when asked), unlinks and releases the
+    // given children of this node.
+    void detachChildren(const std::vector<CCNode*>& victims, bool cleanup);
+    void markTransformDirty() { m_transformDirty = true; }
+
+private:
+    void cascadeBox(const Transform2D& toSpace, CCRect& box, bool& hasBox) const;
+
+    mutable std::vector<CCNode*> m_children;  // each retained
+    mutable bool m_reorderDirty = false;
+    CCNode* m_parent = nullptr;
+    int m_zOrder = 0;
+    int m_tag = kCCNodeTagInvalid;
+    unsigned int m_orderOfArrival = 0;
+    bool m_detaching = false;  // being removed: a nested removal is ignored
+
+    CCPoint m_position;
+    CCPoint m_anchorPoint;
+    CCPoint m_anchorPointInPoints;
+    CCSize m_contentSize;
+    float m_scaleX = 1, m_scaleY = 1;
+    float m_rotation = 0;
+    float m_vertexZ = 0;
+    bool m_visible = true;
+    bool m_ignoreAnchorPointForPosition = false;
+    mutable bool m_transformDirty = true;
+    mutable Transform2D m_transform;
+
+    bool m_running = false;
+    CCObject* m_userObject = nullptr;
+    int m_scriptHandler = 0;
+};
+
+}  // namespace engine

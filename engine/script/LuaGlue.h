@@ -1,0 +1,123 @@
+#pragma once
+// C side of the binding customization (cmake/tolua_custom.lua). Every
+// generated binding file includes this header first: the customization adds
+// the include to each package, so a .pkg needs no include of its own for it
+// (writing `$#include "engine/script/LuaGlue.h"` anyway is harmless).
+//
+// What the generated code calls here:
+//
+// * LUA_FUNCTION arguments: tolua_isfunction checks, tolua_tofunction turns
+//   the function into a script handler (ScriptHandlerRef). The receiver owns
+//   the handler and releases it through the script engine.
+//   tolua++ converts the arguments of a method before it checks that `self`
+//   is alive, so a call on a dead object would leak a reference just before
+//   "invalid 'self' in function '...'" is raised. tolua_tofunction therefore
+//   creates no reference, and returns 0, when argument 1 is a tolua++ user
+//   value whose native pointer is NULL. (For a plain function whose first
+//   argument is a dead object the receiver simply gets handler 0.)
+//   Only the overload whose checks passed converts, so a failed overload
+//   never creates a reference.
+//
+// * Integer parameters: tolua_tointeger converts the script's double to a
+//   64-bit integer (NaN -> 0, clamped to the int64 range); the generated cast
+//   then narrows it modulo 2^N (so -1 -> 0xFFFFFFFF for unsigned int,
+//   2^32 + 5 -> 5). Checks and pushes behave as tolua++'s number forms.
+//
+// * Engine objects: results of every CCObject-derived type are pushed with
+//   vorn_tolua_pushobject (the identity table: one native object, one script
+//   object; not retained). Like all of tolua++, this assumes the CCObject
+//   part of an engine object sits at its address (single inheritance from
+//   CCObject first), which every engine class keeps.
+//
+// Raw Lua access from a .pkg, three forms:
+//
+// 1. A `lua_State*` parameter is passed the calling state and takes no
+//    script argument:      void pushInfo(lua_State* L, int what);
+// 2. A `lua_Object` result returns the value at the given stack index (the
+//    function pushes it and returns lua_gettop(L)); a `lua_Object` parameter
+//    receives the stack index of that argument, unchecked:
+//                          lua_Object readBytes(lua_State* L, const char* path);
+// 3. A hand-written lua_CFunction, for full control (binary strings, several
+//    results): define it in a preamble block ${ ... $} (or in a header the
+//    .pkg includes with $#include), and register it inside the class or
+//    module body with a register block:
+//        class CCFileUtils {
+//            ...
+//            $<
+//            tolua_function(tolua_S, "getFileData", vorn_lua_CCFileUtils_getFileData);
+//            $>
+//        };
+//    The engine bindings (engine/script/engine.pkg) do exactly this for
+//    CCFileUtils:getFileData(path), which returns the file's bytes.
+//
+// Generated code is C++ with the engine types unqualified, so a .pkg that
+// names engine types starts with `$using namespace engine;` after its
+// includes.
+#include <cstdint>
+
+#include "tolua++.h"
+
+typedef int LUA_FUNCTION;
+
+// --- handlers ---
+int tolua_isfunction(lua_State* L, int lo, int def, tolua_Error* err);
+LUA_FUNCTION tolua_tofunction(lua_State* L, int lo, int def);
+// Pushes the handler's function, or nil.
+void tolua_pushfunction(lua_State* L, int handler);
+
+// --- integers ---
+int tolua_isinteger(lua_State* L, int lo, int def, tolua_Error* err);
+long long tolua_tointeger(lua_State* L, int narg, lua_Number def);
+void tolua_pushinteger(lua_State* L, lua_Number value);
+int tolua_isintegerarray(lua_State* L, int lo, int dim, int def, tolua_Error* err);
+long long tolua_tofieldinteger(lua_State* L, int lo, int index, lua_Number def);
+void tolua_pushfieldinteger(lua_State* L, int lo, int index, lua_Number value);
+
+// --- engine objects ---
+// `value` is the CCObject-derived object (null pushes nil).
+void vorn_tolua_pushobject(lua_State* L, void* value, const char* type);
+
+// --- packages ---
+// The engine's own bindings (generated from engine/script/engine.pkg).
+int tolua_engine_bindings_open(lua_State* L);
+int luaopen_engine_bindings(lua_State* L);
+// The engine's builder-file extension bindings, opened first by the start-up
+// sequence: registers the builder-related engine type names (CCBAnimationManager,
+// CCBFile, CCControl, CCControlButton, CCScrollView, CCTableView,
+// CCTableViewCell, CCScale9Sprite) with their bases, each only when it is not
+// registered as a class yet. Returns 0 (nothing left on the stack).
+int luaopen_vorn_engine_extensions(lua_State* L);
+
+namespace engine {
+
+// The defined double -> int64 conversion above.
+int64_t luaNumberToInt64(double value);
+// ... and on to 32 bits modulo 2^32.
+inline int32_t luaNumberToInt32(double value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(luaNumberToInt64(value))));
+}
+
+// True when the value at `index` is a tolua++ user value (full userdata whose
+// metatable is a registered type) — those hold a native pointer.
+bool isToluaUserValue(lua_State* L, int index);
+// The native pointer of a tolua++ user value, else null.
+void* toluaNativePointer(lua_State* L, int index);
+// tolua.isnull: nil, a non-userdata, or a user value whose pointer is NULL.
+bool toluaIsNull(lua_State* L, int index);
+
+// Number of entries of the table at `index` (any keys).
+int countTableEntries(lua_State* L, int index);
+
+// Installs the tolua extras (tolua.isnull) into the state's `tolua` table.
+void installToluaExtras(lua_State* L);
+
+// Registers a class name with its base (the base must be known already; ""
+// for none) unless a class of that name is registered. Returns true when it
+// registered it now.
+bool registerScriptClass(lua_State* L, const char* name, const char* base);
+
+// Registers the engine type names that scripts and the core's modules use
+// as bases or push types but that have no bindings of their own yet.
+void registerEnginePlaceholderTypes(lua_State* L);
+
+}  // namespace engine

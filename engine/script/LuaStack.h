@@ -1,0 +1,104 @@
+#pragma once
+// One Lua state and the operations native code uses on it: running chunks,
+// files and global functions, pushing arguments, calling script handlers.
+//
+// A state made by create() has the standard libraries, tolua++ with the
+// engine's own bindings, the tolua extras (tolua.isnull) and the engine's
+// placeholder type names; `print` writes to the engine log ("[LUA-print] ").
+//
+// Errors: every call is protected. When the global __G__TRACKBACK__ is a
+// function it is the error handler and does the reporting (it is called in
+// the error's context, with the message, so debug.traceback() shows where it
+// happened; load errors are handed to it too); otherwise the error is logged
+// as "[LUA ERROR] <message>". A script file that cannot be read is always
+// logged ("[LUA ERROR] cannot open script file: <path>"). Either way the
+// caller sees the failure result and the stack is back at the height it had
+// before the call (the called function and its arguments popped).
+//
+// Main thread only; one LuaStack per state (it closes the state).
+#include <string>
+
+struct lua_State;
+
+namespace engine {
+
+class CCObject;
+
+class LuaStack {
+public:
+    static LuaStack* create();
+    ~LuaStack();
+
+    lua_State* getLuaState() const { return m_state; }
+
+    // Appends dir/?.lua and dir/?/init.lua to package.path (once).
+    void addSearchPath(const char* dir);
+
+    // Runs a chunk; 0 on success, non-zero on a load or run error.
+    int executeString(const char* code);
+    // Runs a file found through the file utilities as chunk "@<full path>";
+    // 0 on success, non-zero when it cannot be read or fails.
+    int executeScriptFile(const char* path);
+    // Calls a global function without arguments; returns its first result
+    // converted as executeFunction does (0 when it is not a function).
+    int executeGlobalFunction(const char* name);
+
+    void pushInt(int value);
+    void pushFloat(float value);
+    void pushBoolean(bool value);
+    void pushString(const char* value);               // null pushes nil
+    void pushString(const char* data, int length);    // any bytes; null pushes nil
+    void pushNil();
+    // Through the identity table; null pushes nil. Not retained.
+    void pushObject(CCObject* object, const char* typeName);
+
+    // Pushes the handler's function; false (nothing pushed) when the handler
+    // no longer names a function.
+    bool pushFunctionByHandler(int handler);
+    // Calls the function sitting below its numArgs arguments; pops both.
+    // Returns the first result converted: number -> integer (truncated,
+    // modulo 2^32 beyond the int range), boolean -> 0/1, anything else 0;
+    // 0 on error.
+    int executeFunction(int numArgs);
+    // The caller pushed numArgs arguments; calls the handler's function with
+    // them. A handler that no longer names a function is skipped: the
+    // arguments are popped and 0 is returned.
+    int executeFunctionByHandler(int handler, int numArgs);
+
+    void removeScriptHandler(int handler);
+
+    // Stack height.
+    void clean();  // to 0
+    int getTop();
+    void settop(int top);
+
+    // Script errors reported so far (load and run errors, unreadable script
+    // files) and the message of the last one.
+    int errorCount() const { return m_errorCount; }
+    const std::string& lastError() const { return m_lastError; }
+
+    LuaStack(const LuaStack&) = delete;
+    LuaStack& operator=(const LuaStack&) = delete;
+
+private:
+    explicit LuaStack(lua_State* L) : m_state(L) {}
+    // Error handler of every protected call: records the message, then hands
+    // it to __G__TRACKBACK__ (which reports) or logs "[LUA ERROR] <message>".
+    static int onError(lua_State* L);
+    void report(const char* message, int valueIndex = 0);
+    // Counts and logs an error that is not the script's (no handler call).
+    void recordError(const std::string& message);
+    // Protected call of the function below numArgs arguments, nResults
+    // results left on success. False on error (function, arguments and
+    // message popped; the error reported).
+    bool call(int numArgs, int nResults);
+    // Loads and runs a buffer as a chunk; 0 on success.
+    int runChunk(const char* data, size_t size, const char* chunkName);
+
+    lua_State* m_state;
+    int m_errorHandlerRef = 0;  // registry reference of the onError closure
+    int m_errorCount = 0;
+    std::string m_lastError;
+};
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+-- vorn demo: a small game loop that shows what the core offers so far.
+-- It builds a scene, moves a "player" node on a scheduled function, reacts
+-- to background/foreground, registers an exit handler and quits after a few
+-- seconds of game time.
+
+function __G__TRACKBACK__(msg)
+    print("[demo] script error: " .. tostring(msg))
+    print(debug.traceback())
+    return msg
+end
+
+print("[demo] start file: " .. tostring(__LUA_STARTUP_FILE__))
+
+local util = require("util")
+
+local director = CCDirector:sharedDirector()
+local winSize = director:getWinSize()
+print(string.format("[demo] window %dx%d", winSize.width, winSize.height))
+
+local scene = CCScene:create()
+local layer = CCLayer:create()
+scene:addChild(layer)
+
+local player = CCNode:create()
+player:setTag(7)
+player:setPosition(ccp(0, winSize.height / 2))
+layer:addChild(player, 1, 7)
+
+layer:registerScriptHandler(function(event)
+    print("[demo] layer event: " .. event)
+end)
+
+director:runWithScene(scene)
+
+-- Messages travel as packed binary records; show one round trip.
+local record = struct.pack("<I2I4s", 42, 1000, "hello")
+local id, value, text = struct.unpack("<I2I4s", record)
+print(string.format("[demo] packed %d bytes: id=%d value=%d text=%s", #record, id, value, text))
+
+local elapsed, ticks = 0, 0
+local entry
+entry = director:getScheduler():scheduleScriptFunc(function(dt)
+    elapsed = elapsed + dt
+    ticks = ticks + 1
+    local p = player:getPosition()
+    player:setPosition(ccp(util.wrap(p.x + 120 * dt, winSize.width), p.y))
+    if ticks % 30 == 0 then
+        print(string.format("[demo] t=%.2fs player x=%.1f", elapsed, player:getPositionX()))
+    end
+    if elapsed >= 3.0 then
+        director:getScheduler():unscheduleScriptEntry(entry)
+        print("[demo] done, ending the director")
+        director:endToLua()
+    end
+end, 0, false)
+
+local center = CCNotificationCenter:sharedNotificationCenter()
+center:registerScriptObserver(layer, function() print("[demo] entered background") end, "APP_ENTER_BACKGROUND")
+center:registerScriptObserver(layer, function() print("[demo] back in foreground") end, "APP_ENTER_FOREGROUND")
+
+ExitHelper:getInstance():addExitExcute(function()
+    print(string.format("[demo] exit handler: %d ticks, %.2fs of game time", ticks, elapsed))
+end)

@@ -1,0 +1,3 @@
+#include "tests/engine/script/GlueProbe.h"
+
+int ProbeValue::live = 0;

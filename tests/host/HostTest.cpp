@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string output;  // stdout and stderr together
+};
+
+RunResult runHost(const std::string& args) {
+    RunResult r;
+    std::string cmd = std::string(VORN_HOST_EXE) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int raw = pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+}  // namespace
+
+TEST(HostTest, DemoPlaysToItsEndAndRunsTheExitSequence) {
+    vorn_test::TempDir writable;
+    RunResult r = runHost("--res " + vorn_test::sourceDir() + "/examples/demo/res --fast --frames 2000 --writable " +
+                          writable.path());
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("[demo] start file: " + vorn_test::sourceDir() +
+                                               "/examples/demo/res/scripts/main.lua"))
+        << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("[demo] done, ending the director")) << r.output;
+    // The script ended the run (3 s of game time), well before the frame limit.
+    EXPECT_NE(std::string::npos, r.output.find("[demo] exit handler: ")) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("script error")) << r.output;
+}
+
+TEST(HostTest, ScriptErrorsAndMissingScriptsExitNonZero) {
+    vorn_test::TempDir game;
+    game.write("bad/res/scripts/main.lua", "local x = nil\nx.field = 1\n");
+    RunResult bad = runHost("--res " + game.path() + "/bad/res --fast --frames 5 --writable " + game.path() + "/w");
+    EXPECT_EQ(1, bad.status) << bad.output;
+    EXPECT_NE(std::string::npos, bad.output.find("attempt to index")) << bad.output;
+
+    game.write("empty/res/readme.txt", "no scripts here");
+    RunResult missing = runHost("--res " + game.path() + "/empty/res --fast --frames 5 --writable " + game.path() + "/w");
+    EXPECT_EQ(1, missing.status) << missing.output;
+    EXPECT_NE(std::string::npos, missing.output.find("scripts/main.lua")) << missing.output;
+
+    game.write("late/res/scripts/main.lua",
+               "CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function() error('late failure') end, 0, false)\n");
+    RunResult late = runHost("--res " + game.path() + "/late/res --fast --frames 3 --writable " + game.path() + "/w");
+    EXPECT_EQ(1, late.status) << late.output;
+    EXPECT_NE(std::string::npos, late.output.find("late failure")) << late.output;
+}
+
+TEST(HostTest, FrameLimitEndsTheRunThroughThePurge) {
+    vorn_test::TempDir game;
+    game.write("res/scripts/main.lua",
+               "ExitHelper:getInstance():addExitExcute(function() print('exit handler ran') end)\n");
+    RunResult r = runHost("--res " + game.path() + "/res --fast --frames 10 --writable " + game.path() + "/w");
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("exit handler ran")) << r.output;
+
+    RunResult help = runHost("--help");
+    EXPECT_EQ(0, help.status);
+    EXPECT_NE(std::string::npos, help.output.find("--frames N")) << help.output;
+    EXPECT_EQ(2, runHost("--bogus").status);
+}
