@@ -4,6 +4,7 @@
 
 #include "core/base/SingletonManager.h"
 #include "core/script/BindingModules.h"
+#include "core/util/TeskPlatformHelper.h"
 #include "engine/base/CCLog.h"
 #include "engine/base/ScriptEngine.h"
 #include "engine/director/CCDirector.h"
@@ -72,6 +73,9 @@ bool ApplicationHost::applicationDidFinishLaunching() {
     // 3. Services that must exist before any script: the texture manager
     // (created here once it joins the core), then the registry itself.
     Base::SingletonManager::sharedInstance();
+    // The package's version values come from Java: read them here, on the
+    // main thread, so worker threads are only ever served the cached copy.
+    TeskPlatformHelper::prefetch();
     m_trace.push_back("singletons");
 
     // 4. Resource folder.

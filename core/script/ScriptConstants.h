@@ -50,12 +50,7 @@ enum ModelViewLevel {
 };
 
 // Encrypt-config slots.
-enum {
-    Default_Json_Encrypt_Postfix = 0,
-    Default_Png_Encrypt_Postfix = 1,
-    Default_Json_Encrypt_Key = 2,
-    Default_Png_Encrypt_Key = 3,
-};
+#include "core/util/UserDefaultType.h"
 
 enum { kHtmlEventHref = 0 };
 

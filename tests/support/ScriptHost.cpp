@@ -4,6 +4,7 @@
 
 #include "core/app/ApplicationHost.h"
 #include "core/base/SingletonManager.h"
+#include "core/util/FuncHelperUtil.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/ScriptEngine.h"
 #include "engine/director/CCDirector.h"
@@ -92,6 +93,7 @@ void resetEngineState() {
     engine::PoolManager::drainBottom();
     engine::CCFileUtils::purgeFileUtils();
     engine::CCGLView::purgeSharedView();
+    FuncHelperUtil::clearEncryptConfig();
 }
 
 }  // namespace vorn_test

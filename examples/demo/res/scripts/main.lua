@@ -37,6 +37,13 @@ local record = struct.pack("<I2I4s", 42, 1000, "hello")
 local id, value, text = struct.unpack("<I2I4s", record)
 print(string.format("[demo] packed %d bytes: id=%d value=%d text=%s", #record, id, value, text))
 
+-- Bit operations and zlib for the game's own data (binary-safe).
+local tools, bits = CCTools:sharedInstance(), GameTools:getInstance()
+local raw = "vorn\0demo\0" .. string.rep("level-data ", 8)
+local packed = tools:zip_compress(raw, #raw, 0)
+print(string.format("[demo] bit_xor(0xF0F0, 0x0FF0) = %d, zlib %d -> %d bytes, round trip ok: %s",
+    bits:bit_xor(0xF0F0, 0x0FF0), #raw, #packed, tostring(tools:zip_uncompress(packed, #packed, 0) == raw)))
+
 local elapsed, ticks = 0, 0
 local entry
 entry = director:getScheduler():scheduleScriptFunc(function(dt)

@@ -1,0 +1,7 @@
+#include "core/work/Task.h"
+
+namespace work {
+
+Task::~Task() {}
+
+}  // namespace work
