@@ -5,7 +5,8 @@
 //     lua_pcall of the same function;
 //   - a script call into a bound engine function (CCNode:getTag through the
 //     generated glue) against a bare lua_CFunction doing the same work.
-// Target: each within 1.5x of its bare peer. The ratios are printed at the end.
+// Target: each within 1.5x of its bare peer. The ratios are printed at the end
+// (from the medians with --benchmark_repetitions=5, steadier on a busy machine).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -39,17 +40,25 @@ struct World {
         node->setTag(42);
         stack->pushObject(node, "CCNode");
         lua_setglobal(L, "node");
-        lua_pushcfunction(L, &World::bareGetTag);
+        luaL_getmetatable(L, "CCNode");  // the type bareGetTag accepts
+        lua_pushcclosure(L, &World::bareGetTag, 1);
         lua_setglobal(L, "bareGetTag");
         luaL_dostring(L,
                       "function viaBinding(n) local s = 0 for i = 1, n do s = s + node:getTag() end return s end\n"
                       "function viaBare(n) local s = 0 for i = 1, n do s = s + bareGetTag(node) end return s end\n");
     }
-    // The same work as the bound getter: check self, read the tag, push it.
+    // The checks a bound getter must make, done the cheapest way by hand: self
+    // is a user value of the node type (metatable by identity), it is alive,
+    // and no extra argument follows; then read the tag and push it.
     static int bareGetTag(lua_State* L) {
-        void** box = static_cast<void**>(lua_touserdata(L, 1));
-        if (!box || !*box) return luaL_error(L, "invalid self");
-        lua_pushnumber(L, static_cast<engine::CCNode*>(*box)->getTag());
+        if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) return luaL_error(L, "CCNode expected");
+        bool typed = lua_rawequal(L, -1, lua_upvalueindex(1));
+        lua_pop(L, 1);
+        if (!typed) return luaL_error(L, "CCNode expected");
+        void* self = *static_cast<void**>(lua_touserdata(L, 1));
+        if (!self) return luaL_error(L, "invalid self");
+        if (lua_gettop(L) > 1) return luaL_error(L, "no more arguments expected");
+        lua_pushnumber(L, static_cast<engine::CCNode*>(self)->getTag());
         return 1;
     }
     engine::LuaStack* stack;
@@ -119,8 +128,12 @@ BENCHMARK(BM_BoundFunctionFromScript);
 // Collects mean times to print the ratios after the normal report.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // With --benchmark_repetitions the median stands for the benchmark.
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {

@@ -17,6 +17,11 @@
 --    plain user values).
 -- 4. Value types made by scripts (CCPoint:new, CCPoint(...)) are collected.
 -- 5. Every generated file includes engine/script/LuaGlue.h.
+-- 6. Cheaper generated methods (same results and error texts): a method is
+--    registered as a closure holding the metatable of its self type, so the
+--    self check is a metatable comparison before tolua++'s full check (which
+--    still decides derived types, nil and every failure); tolua_tousertype
+--    is inlined for user values.
 -- Raw Lua access from a .pkg is documented in LuaGlue.h (lua_State*
 -- parameters, lua_Object results, hand-written functions registered with
 -- $< ... $>). Generator-time additions from a .pkg: ##vorn_object_types{...}
@@ -159,4 +164,98 @@ end
 -- $#include "engine/script/LuaGlue.h" in a .pkg is harmless).
 function preprocess_hook(p)
   p.code = '\n$#include "engine/script/LuaGlue.h"\n' .. p.code
+end
+
+---------------------------------------------------------------------------
+-- 6. Cheaper generated methods.
+-- The type a function's generated self check names (tolua_isusertype on
+-- argument 1), or false: no self (new, static, free functions) or a custom
+-- check function.
+local function vorn_self_check_type(f)
+  local c = f.parent
+  if not c or c.classtype ~= 'class' or f.name == 'new' then return false end
+  if strfind(f.mod or '', '^%s*static') then return false end
+  if get_is_function(c.type) ~= 'tolua_isusertype' then return false end
+  if f.const ~= '' then return 'const ' .. c.type end
+  return c.type
+end
+
+local function vorn_is_function_feature(f)
+  local mt = getmetatable(f)
+  return mt == classFunction or mt == classOperator
+end
+
+-- Decides, once per class and before any of its functions is written (the
+-- writer strips 'static' from mod), which functions take the fast check.
+-- Overloads share one name: the last registration wins and the others are
+-- called from it directly, inside its closure. So a function may compare
+-- with the closure's metatable only when it names the same self type as
+-- the overload that is registered last.
+local function vorn_plan_methods(c)
+  if c._vorn_planned then return end
+  c._vorn_planned = true
+  local registered = {}
+  local i = 1
+  while c[i] do
+    local f = c[i]
+    if vorn_is_function_feature(f) then
+      f._vorn_self = vorn_self_check_type(f)
+      if f:check_public_access() then registered[f.lname] = f end
+    end
+    i = i + 1
+  end
+  i = 1
+  while c[i] do
+    local f = c[i]
+    if vorn_is_function_feature(f) then
+      local r = registered[f.lname]
+      f._vorn_fast = f._vorn_self and r and r._vorn_self == f._vorn_self or false
+    end
+    i = i + 1
+  end
+end
+
+local tolua_function_supcode = classFunction.supcode
+function classFunction:supcode(local_constructor)
+  if self.parent and self.parent.classtype == 'class' then vorn_plan_methods(self.parent) end
+  if not self._vorn_fast then return tolua_function_supcode(self, local_constructor) end
+  local plain_output = output
+  local wanted = '"' .. self._vorn_self .. '"'
+  local done = false
+  -- (The generator's loader rewrites every "...)" in this file into an
+  -- `arg` table, so the wrapper takes its arguments as a table.)
+  local function filter(args)
+    local line = args[1]
+    if not done and args.n == 1 and type(line) == 'string' then
+      local a, b, lead, t = strfind(line, '^(%s*!)tolua_isusertype%(tolua_S,1,("[^"]*"),0,&tolua_err%)')
+      if a and t == wanted then
+        done = true
+        return plain_output(lead .. 'vorn_tolua_isself(tolua_S,' .. t .. ',&tolua_err)' .. strsub(line, b + 1))
+      end
+    end
+    return plain_output(unpack(args, 1, args.n))
+  end
+  output = function(...)
+    return filter(arg)
+  end
+  local ok, err = pcall(tolua_function_supcode, self, local_constructor)
+  output = plain_output
+  if not ok then error(err, 0) end
+end
+
+local tolua_method_register = classFunction.register
+function classFunction:register(pre)
+  if self.parent and self.parent.classtype == 'class' then vorn_plan_methods(self.parent) end
+  if self._vorn_self and self:check_public_access() then
+    output(pre .. 'vorn_tolua_method(tolua_S,"' .. self.lname .. '",' .. self.cname .. ',"' .. self._vorn_self .. '");')
+    return
+  end
+  return tolua_method_register(self, pre)
+end
+
+local tolua_get_to_function = get_to_function
+function get_to_function(t)
+  local fn = tolua_get_to_function(t)
+  if fn == 'tolua_tousertype' then return 'vorn_tolua_tousertype' end
+  return fn
 end

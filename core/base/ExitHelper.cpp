@@ -23,7 +23,7 @@ void ExitHelper::onEngineExit() {
     std::vector<int> running;
     running.swap(m_handlers);
 
-    engine::LuaEngine* lua = dynamic_cast<engine::LuaEngine*>(scriptEngine);
+    engine::LuaEngine* lua = scriptEngine->toLuaEngine();
     if (lua && lua->getLuaStack()) {
         engine::LuaStack* stack = lua->getLuaStack();
         for (int handler : running) {

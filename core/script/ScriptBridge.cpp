@@ -9,15 +9,21 @@
 
 engine::ScriptEngine* sharedEngine() { return engine::currentScriptEngine(); }
 
+namespace {
+// The installed engine as the Lua engine, or null (this sits on every
+// native-to-script call, so no dynamic_cast).
+engine::LuaEngine* asLuaEngine(engine::ScriptEngine* scriptEngine) {
+    return scriptEngine ? scriptEngine->toLuaEngine() : nullptr;
+}
+}  // namespace
+
 lua_State* luaStateForEngine(engine::ScriptEngine* scriptEngine) {
-    if (!scriptEngine) scriptEngine = sharedEngine();
-    engine::LuaEngine* lua = dynamic_cast<engine::LuaEngine*>(scriptEngine);
-    if (!lua || !lua->getLuaStack()) return nullptr;
-    return lua->getLuaStack()->getLuaState();
+    engine::LuaEngine* lua = asLuaEngine(scriptEngine ? scriptEngine : sharedEngine());
+    return lua && lua->getLuaStack() ? lua->getLuaStack()->getLuaState() : nullptr;
 }
 
 engine::LuaStack* currentLuaStack() {
-    engine::LuaEngine* lua = dynamic_cast<engine::LuaEngine*>(sharedEngine());
+    engine::LuaEngine* lua = asLuaEngine(sharedEngine());
     return lua ? lua->getLuaStack() : nullptr;
 }
 
@@ -27,11 +33,12 @@ bool pushLuaFunction(int handler) {
 }
 
 int runLuaFunction(int handler, int numArgs, bool wantResult) {
-    lua_State* L = luaStateForEngine();
-    if (!L) return 0;
+    engine::LuaStack* stack = currentLuaStack();
+    if (!stack) return 0;
+    lua_State* L = stack->getLuaState();
     if (numArgs < 0) numArgs = 0;
     const int base = lua_gettop(L) - numArgs;  // the height before the caller's pushes
-    if (!pushLuaFunction(handler)) {
+    if (!stack->pushFunctionByHandler(handler)) {
         lua_settop(L, base);
         return 0;
     }

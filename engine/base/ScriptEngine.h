@@ -13,6 +13,7 @@
 namespace engine {
 
 class CCObject;
+class LuaEngine;
 
 enum class ScriptType { None, Lua };
 
@@ -40,6 +41,9 @@ class ScriptEngine {
 public:
     virtual ~ScriptEngine() {}
     virtual ScriptType getScriptType() const = 0;
+    // The Lua engine behind this interface, or null (an exact, cheap
+    // alternative to a dynamic_cast on every native-to-script call).
+    virtual LuaEngine* toLuaEngine() { return nullptr; }
 
     // Calls a handler with arguments (the handler call of nearly every
     // caller). A handler that no longer names a function is skipped.

@@ -21,6 +21,7 @@ public:
     LuaStack* getLuaStack() const { return m_stack; }
 
     ScriptType getScriptType() const override { return ScriptType::Lua; }
+    LuaEngine* toLuaEngine() override { return this; }
     // Pushes each argument, calls the handler, then restores the stack height
     // it had before the pushes.
     int invokeHandler(int handler, const std::vector<ScriptArg>& args) override;

@@ -38,14 +38,6 @@ void tolua_pushfunction(lua_State* L, int handler) {
 
 // --- integers ---
 
-int tolua_isinteger(lua_State* L, int lo, int def, tolua_Error* err) { return tolua_isnumber(L, lo, def, err); }
-
-long long tolua_tointeger(lua_State* L, int narg, lua_Number def) {
-    return engine::luaNumberToInt64(tolua_tonumber(L, narg, def));
-}
-
-void tolua_pushinteger(lua_State* L, lua_Number value) { tolua_pushnumber(L, value); }
-
 int tolua_isintegerarray(lua_State* L, int lo, int dim, int def, tolua_Error* err) {
     return tolua_isnumberarray(L, lo, dim, def, err);
 }
@@ -56,6 +48,15 @@ long long tolua_tofieldinteger(lua_State* L, int lo, int index, lua_Number def) 
 
 void tolua_pushfieldinteger(lua_State* L, int lo, int index, lua_Number value) {
     tolua_pushfieldnumber(L, lo, index, value);
+}
+
+// --- methods ---
+
+void vorn_tolua_method(lua_State* L, const char* name, lua_CFunction func, const char* selfType) {
+    lua_pushstring(L, name);
+    luaL_getmetatable(L, selfType);  // nil when unknown: the fast check then never matches
+    lua_pushcclosure(L, func, 1);
+    lua_rawset(L, -3);
 }
 
 // --- engine objects ---

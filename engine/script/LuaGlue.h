@@ -18,6 +18,10 @@
 //   Only the overload whose checks passed converts, so a failed overload
 //   never creates a reference.
 //
+// * Methods: registered as closures holding their self type's metatable, so
+//   the generated self check compares metatables first (vorn_tolua_isself);
+//   tolua++'s own check still decides every other case, with its texts.
+//
 // * Integer parameters: tolua_tointeger converts the script's double to a
 //   64-bit integer (NaN -> 0, clamped to the int64 range); the generated cast
 //   then narrows it modulo 2^N (so -1 -> 0xFFFFFFFF for unsigned int,
@@ -65,13 +69,41 @@ LUA_FUNCTION tolua_tofunction(lua_State* L, int lo, int def);
 // Pushes the handler's function, or nil.
 void tolua_pushfunction(lua_State* L, int handler);
 
-// --- integers ---
-int tolua_isinteger(lua_State* L, int lo, int def, tolua_Error* err);
-long long tolua_tointeger(lua_State* L, int narg, lua_Number def);
-void tolua_pushinteger(lua_State* L, lua_Number value);
+// --- integers --- (inline: they sit on every bound call's path)
+namespace engine {
+int64_t luaNumberToInt64(double value);
+}
+inline int tolua_isinteger(lua_State* L, int lo, int def, tolua_Error* err) { return tolua_isnumber(L, lo, def, err); }
+inline long long tolua_tointeger(lua_State* L, int narg, lua_Number def) {
+    return engine::luaNumberToInt64(tolua_tonumber(L, narg, def));
+}
+inline void tolua_pushinteger(lua_State* L, lua_Number value) { lua_pushnumber(L, value); }
 int tolua_isintegerarray(lua_State* L, int lo, int dim, int def, tolua_Error* err);
 long long tolua_tofieldinteger(lua_State* L, int lo, int index, lua_Number def);
 void tolua_pushfieldinteger(lua_State* L, int lo, int index, lua_Number value);
+
+// --- methods ---
+// Registers a generated method as a closure whose upvalue is the metatable
+// of `selfType` (the type its self check names), for vorn_tolua_isself.
+void vorn_tolua_method(lua_State* L, const char* name, lua_CFunction func, const char* selfType);
+// The self check of a method registered with vorn_tolua_method: a user value
+// whose metatable is the registered one is exactly of that type (tolua++
+// maps that metatable to that name); anything else gets tolua++'s full check
+// (nil, derived types, table instances, the error record).
+inline int vorn_tolua_isself(lua_State* L, const char* type, tolua_Error* err) {
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
+        int same = lua_rawequal(L, -1, lua_upvalueindex(1));
+        lua_pop(L, 1);
+        if (same) return 1;
+    }
+    return tolua_isusertype(L, 1, type, 0, err);
+}
+// tolua_tousertype with the user-value case first: the box's pointer. Any
+// other value (absent, nil, table instance) takes tolua++'s own path.
+inline void* vorn_tolua_tousertype(lua_State* L, int narg, void* def) {
+    if (void* box = lua_touserdata(L, narg)) return *static_cast<void**>(box);
+    return tolua_tousertype(L, narg, def);
+}
 
 // --- engine objects ---
 // `value` is the CCObject-derived object (null pushes nil).
@@ -90,8 +122,7 @@ int luaopen_vorn_engine_extensions(lua_State* L);
 
 namespace engine {
 
-// The defined double -> int64 conversion above.
-int64_t luaNumberToInt64(double value);
+// The defined double -> int64 conversion above (declared with the integers).
 // ... and on to 32 bits modulo 2^32.
 inline int32_t luaNumberToInt32(double value) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(luaNumberToInt64(value))));

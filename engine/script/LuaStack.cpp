@@ -59,6 +59,8 @@ LuaStack* LuaStack::create() {
     lua_pushlightuserdata(L, stack);
     lua_pushcclosure(L, &LuaStack::onError, 1);
     stack->m_errorHandlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    ScriptHandlerRef::pushTable(L);
+    stack->m_handlersRef = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_settop(L, 0);
     ScriptObjectTable::attach(L);
     return stack;
@@ -125,18 +127,25 @@ void LuaStack::addSearchPath(const char* dir) {
 }
 
 bool LuaStack::call(int numArgs, int nResults) {
+    int handlerIndex = callKeepingHandler(numArgs, nResults);
+    if (!handlerIndex) return false;
+    lua_remove(m_state, handlerIndex);
+    return true;
+}
+
+int LuaStack::callKeepingHandler(int numArgs, int nResults) {
     lua_State* L = m_state;
     if (numArgs < 0) numArgs = 0;
     int func = lua_gettop(L) - numArgs;
     if (func < 1) {
         log("[LUA ERROR] call: %d arguments but no function on the stack", numArgs);
         lua_settop(L, 0);
-        return false;
+        return 0;
     }
     if (!lua_isfunction(L, func)) {
         log("[LUA ERROR] value at stack [%d] is not a function", func);
         lua_settop(L, func - 1);
-        return false;
+        return 0;
     }
     ScriptObjectTable::drainPending(L);
 
@@ -148,10 +157,44 @@ bool LuaStack::call(int numArgs, int nResults) {
         // error inside the handler) is logged here.
         if (rc == LUA_ERRERR || rc == LUA_ERRMEM) log("[LUA ERROR] %s", messageOf(L, -1));
         lua_settop(L, func - 1);
-        return false;
+        return 0;
     }
-    lua_remove(L, func);
-    return true;
+    return func;
+}
+
+int LuaStack::callHandlerKeepingHandler(int handler, int numArgs, int numResults) {
+    lua_State* L = m_state;
+    const int top = lua_gettop(L);
+    if (numArgs < 0) numArgs = 0;
+    if (numArgs > top) numArgs = top;
+    const int base = top - numArgs;
+    if (handler <= 0) {
+        lua_settop(L, base);
+        return 0;
+    }
+    ScriptObjectTable::drainPending(L);
+
+    // Error handler and function pushed once each, then moved below the
+    // arguments: [args][onError][table -> function] -> [onError][function][args].
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_errorHandlerRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_handlersRef);
+    lua_rawgeti(L, -1, handler);
+    if (lua_type(L, -1) != LUA_TFUNCTION) {  // released: skipped silently
+        lua_settop(L, base);
+        return 0;
+    }
+    lua_replace(L, top + 2);
+    if (numArgs > 0) {
+        lua_insert(L, base + 1);
+        lua_insert(L, base + 1);
+    }
+    int rc = lua_pcall(L, numArgs, numResults, base + 1);
+    if (rc != 0) {
+        if (rc == LUA_ERRERR || rc == LUA_ERRMEM) log("[LUA ERROR] %s", messageOf(L, -1));
+        lua_settop(L, base);
+        return 0;
+    }
+    return base + 1;
 }
 
 int LuaStack::runChunk(const char* data, size_t size, const char* chunkName) {
@@ -228,28 +271,54 @@ void LuaStack::pushObject(CCObject* object, const char* typeName) {
     ScriptObjectTable::pushObject(m_state, object, typeName);
 }
 
-bool LuaStack::pushFunctionByHandler(int handler) { return ScriptHandlerRef::pushFunction(m_state, handler); }
+bool LuaStack::pushFunctionByHandler(int handler) {
+    if (handler <= 0) return false;
+    lua_State* L = m_state;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_handlersRef);
+    lua_rawgeti(L, -1, handler);
+    if (lua_type(L, -1) == LUA_TFUNCTION) {
+        lua_replace(L, -2);
+        return true;
+    }
+    lua_pop(L, 2);
+    return false;
+}
+
+namespace {
+// A call's first result as an integer (see executeFunction).
+int resultAt(lua_State* L, int index) {
+    switch (lua_type(L, index)) {
+    case LUA_TNUMBER:
+        return luaNumberToInt32(lua_tonumber(L, index));
+    case LUA_TBOOLEAN:
+        return lua_toboolean(L, index) ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+}  // namespace
 
 int LuaStack::executeFunction(int numArgs) {
-    lua_State* L = m_state;
-    if (!call(numArgs, 1)) return 0;
-    int result = 0;
-    if (lua_type(L, -1) == LUA_TNUMBER) result = luaNumberToInt32(lua_tonumber(L, -1));
-    else if (lua_type(L, -1) == LUA_TBOOLEAN) result = lua_toboolean(L, -1) ? 1 : 0;
-    lua_pop(L, 1);
+    int handlerIndex = callKeepingHandler(numArgs, 1);
+    if (!handlerIndex) return 0;
+    int result = resultAt(m_state, -1);
+    lua_settop(m_state, handlerIndex - 1);
     return result;
 }
 
 int LuaStack::executeFunctionByHandler(int handler, int numArgs) {
-    lua_State* L = m_state;
-    if (numArgs < 0) numArgs = 0;
-    if (numArgs > lua_gettop(L)) numArgs = lua_gettop(L);
-    if (!pushFunctionByHandler(handler)) {
-        lua_pop(L, numArgs);
-        return 0;
-    }
-    if (numArgs > 0) lua_insert(L, -(numArgs + 1));
-    return executeFunction(numArgs);
+    int handlerIndex = callHandlerKeepingHandler(handler, numArgs, 1);
+    if (!handlerIndex) return 0;
+    int result = resultAt(m_state, -1);
+    lua_settop(m_state, handlerIndex - 1);
+    return result;
+}
+
+bool LuaStack::callFunctionByHandler(int handler, int numArgs, int numResults) {
+    int handlerIndex = callHandlerKeepingHandler(handler, numArgs, numResults);
+    if (!handlerIndex) return false;
+    lua_remove(m_state, handlerIndex);
+    return true;
 }
 
 void LuaStack::removeScriptHandler(int handler) { ScriptHandlerRef::removeFunction(m_state, handler); }

@@ -64,6 +64,11 @@ public:
     // them. A handler that no longer names a function is skipped: the
     // arguments are popped and 0 is returned.
     int executeFunctionByHandler(int handler, int numArgs);
+    // The caller pushed numArgs arguments; calls the handler's function with
+    // them and leaves numResults results (LUA_MULTRET: all) where the
+    // arguments began. False when the handler no longer names a function or
+    // the call failed: the arguments are popped and nothing is left.
+    bool callFunctionByHandler(int handler, int numArgs, int numResults);
 
     void removeScriptHandler(int handler);
 
@@ -92,11 +97,21 @@ private:
     // results left on success. False on error (function, arguments and
     // message popped; the error reported).
     bool call(int numArgs, int nResults);
+    // The same, but the error handler stays below the results: returns its
+    // index (> 0), or 0 on error. Lets callers that pop the results anyway
+    // skip moving them down.
+    int callKeepingHandler(int numArgs, int nResults);
+    // Calls the handler's function with the numArgs arguments on top; on
+    // success returns the index of the error handler, the results above it;
+    // 0 when skipped or failed (stack back at the height before the arguments).
+    int callHandlerKeepingHandler(int handler, int numArgs, int numResults);
     // Loads and runs a buffer as a chunk; 0 on success.
     int runChunk(const char* data, size_t size, const char* chunkName);
 
     lua_State* m_state;
-    int m_errorHandlerRef = 0;  // registry reference of the onError closure
+    // Registry references (lua_rawgeti is the cheapest lookup there is).
+    int m_errorHandlerRef = 0;  // the onError closure
+    int m_handlersRef = 0;      // the handler table (ScriptHandlerRef)
     int m_errorCount = 0;
     std::string m_lastError;
 };

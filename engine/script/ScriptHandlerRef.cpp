@@ -72,6 +72,10 @@ void ScriptHandlerRef::removeFunction(lua_State* L, int handler) {
     lua_pop(L, 1);
 }
 
+void ScriptHandlerRef::pushTable(lua_State* L) {
+    if (L) pushHandlers(L);
+}
+
 int ScriptHandlerRef::count(lua_State* L) {
     if (!L) return 0;
     pushHandlers(L);

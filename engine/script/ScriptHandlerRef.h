@@ -19,6 +19,11 @@ public:
     // Releases the handler; 0 and unknown handlers are ignored.
     static void removeFunction(lua_State* L, int handler);
 
+    // Pushes the state's handler table (created on first use). It is never
+    // replaced, so a caller on a hot path may keep a registry reference to it
+    // and index it directly: t[handler] is the function or nil.
+    static void pushTable(lua_State* L);
+
     // Live references (diagnostics and tests).
     static int count(lua_State* L);
     // The handler the next refFunction will return.

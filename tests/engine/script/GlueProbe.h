@@ -58,6 +58,11 @@ public:
 
     GlueProbe* self() { return this; }
 
+    // Overloads whose self checks name different types (the const one is
+    // registered last).
+    int peek(int a) { return a; }
+    int peek() const { return 10; }
+
     int i = 0;
     unsigned int u = 0;
     short s = 0;
@@ -70,4 +75,15 @@ public:
     int handler = 0;
     int second = 0;
     unsigned char field = 0;  // set through the generated variable setter
+};
+
+// A derived class: base methods take it through tolua++'s inheritance check.
+class GlueProbeChild : public GlueProbe {
+public:
+    static GlueProbeChild* create() {
+        GlueProbeChild* c = new GlueProbeChild();
+        c->autorelease();
+        return c;
+    }
+    int childOnly() { return 7; }
 };

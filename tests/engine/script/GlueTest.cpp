@@ -15,6 +15,34 @@ using namespace engine;
 
 namespace {
 
+// Runs the fast self check and value read beside tolua++'s own on argument 1
+// (it is registered with GlueProbe's metatable as upvalue, as generated
+// methods are). Returns the fast verdict and whether every result (verdict,
+// error record, pointer, stack height) matched tolua++'s.
+int compareWithTolua(lua_State* L) {
+    const int top = lua_gettop(L);
+    int marker = 0;
+    tolua_Error fastErr{}, fullErr{};
+    // (tolua++'s check can leave values behind on some failures: the same
+    // number either way.)
+    int fast = vorn_tolua_isself(L, "GlueProbe", &fastErr);
+    int fastHeight = lua_gettop(L);
+    lua_settop(L, top);
+    int full = tolua_isusertype(L, 1, "GlueProbe", 0, &fullErr);
+    bool same = fast == full && fastHeight == lua_gettop(L);
+    lua_settop(L, top);
+    if (!fast) same = same && fastErr.index == fullErr.index && std::string(fastErr.type) == fullErr.type;
+    void* fastPtr = vorn_tolua_tousertype(L, 1, &marker);
+    int fastTop = lua_gettop(L);
+    lua_settop(L, top);
+    void* fullPtr = tolua_tousertype(L, 1, &marker);
+    same = same && fastPtr == fullPtr && fastTop == lua_gettop(L);
+    lua_settop(L, top);
+    lua_pushboolean(L, fast);
+    lua_pushboolean(L, same);
+    return 2;
+}
+
 class GlueTest : public LuaStackTestBase {
 protected:
     void SetUp() override {
@@ -173,6 +201,69 @@ TEST_F(GlueTest, ValueTypesMadeForScriptsAreCollected) {
     EXPECT_EQ(0, ProbeValue::live);
     // Engine value types returned by value.
     run("local q = p:makePoint(1, 2) assert(q.x == 1 and q.y == 2) q = nil collectgarbage()");
+}
+
+TEST_F(GlueTest, FastSelfCheckAgreesWithTolua) {
+    luaL_getmetatable(L, "GlueProbe");
+    lua_pushcclosure(L, compareWithTolua, 1);
+    lua_setglobal(L, "compare");
+    // A probe under its const type name, a light userdata, a dead probe.
+    GlueProbe* other = GlueProbe::create();
+    tolua_pushusertype(L, other, "const GlueProbe");
+    lua_setglobal(L, "constProbe");
+    lua_pushlightuserdata(L, other);
+    lua_setglobal(L, "light");
+    GlueProbe* doomed = new GlueProbe();
+    stack->pushObject(doomed, "GlueProbe");
+    lua_setglobal(L, "dead");
+    doomed->release();
+    run("child = GlueProbeChild:create() inst = {} tolua.inherit(inst, p)");
+
+    struct Case {
+        const char* arg;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"p", true},           {"child", true},        {"nil", true},  // tolua++ lets nil through
+        {"dead", true},        {"constProbe", false},  {"CCNode:create()", false},
+        {"io.stdout", false},  {"light", false},       {"5", false},
+        {"'text'", false},     {"{}", false},          {"inst", true},  // a table instance
+        {"setmetatable({}, getmetatable(p))", false},  // the right metatable on a table
+        {"", false},                                   // no argument at all
+    };
+    for (const Case& c : cases) {
+        std::string code = std::string("local a, s = compare(") + c.arg + ") return tostring(a) .. ' ' .. tostring(s)";
+        EXPECT_EQ(std::string(c.accepted ? "true" : "false") + " true", eval("(function() " + code + " end)()"))
+            << c.arg;
+    }
+}
+
+TEST_F(GlueTest, GeneratedSelfChecksKeepToluaSemantics) {
+    run("child = GlueProbeChild:create()");
+    GlueProbe* other = GlueProbe::create();
+    tolua_pushusertype(L, other, "const GlueProbe");
+    lua_setglobal(L, "constProbe");
+    // Derived objects use base methods; the base object is refused by the
+    // derived class's method with tolua++'s text.
+    run("child:takeInt(4)");
+    EXPECT_EQ("7", eval("child:childOnly()"));
+    std::string e = errorOf("GlueProbeChild.childOnly(p)");
+    EXPECT_EQ(0u, e.find("error in function 'childOnly'.")) << e;
+    EXPECT_NE(std::string::npos, e.find("argument #1 is 'GlueProbe'; 'GlueProbeChild' expected.")) << e;
+    EXPECT_EQ("invalid 'self' in function 'takeInt'", errorOf("p.takeInt(nil, 1)"));
+    e = errorOf("p.takeInt(CCNode:create(), 1)");
+    EXPECT_EQ(0u, e.find("error in function 'takeInt'.")) << e;
+    EXPECT_NE(std::string::npos, e.find("'GlueProbe' expected")) << e;
+
+    // peek(int) needs a non-const self; it runs inside the closure of the
+    // const peek() registered after it, and must not take that closure's type.
+    EXPECT_EQ("10", eval("constProbe:peek()"));
+    EXPECT_EQ("10", eval("p:peek()"));  // a GlueProbe is also a const GlueProbe
+    EXPECT_EQ("3", eval("p:peek(3)"));
+    EXPECT_EQ("3", eval("child:peek(3)"));
+    e = errorOf("constProbe:peek(3)");
+    EXPECT_EQ(0u, e.find("error in function 'peek'.")) << e;
+    EXPECT_NE(std::string::npos, e.find("'GlueProbe' expected")) << e;
 }
 
 }  // namespace

@@ -79,6 +79,60 @@ TEST_F(LuaStackTest, TracebackHandlerReportsErrors) {
     EXPECT_EQ(0, stack->getTop());
 }
 
+TEST_F(LuaStackTest, CallByHandlerLeavesTheResultsWhereTheArgumentsWere) {
+    int h = handlerFor("function(a, b) return a + b, a * b, 'third' end");
+    int bad = handlerFor("function(a) error('bad ' .. a) end");
+    struct Case {
+        int handler;
+        int numArgs;
+        int numResults;
+        bool ok;
+        int height;  // above the caller's own value
+    };
+    const Case cases[] = {
+        {h, 2, 1, true, 1},   {h, 2, 2, true, 2},   {h, 2, LUA_MULTRET, true, 3}, {h, 2, 0, true, 0},
+        {bad, 1, 1, false, 0}, {bad, 2, LUA_MULTRET, false, 0}, {999, 2, 1, false, 0}, {0, 1, 1, false, 0},
+    };
+    LogCapture::start();
+    LogCapture::setEcho(false);
+    int errors = 0;
+    for (const Case& c : cases) {
+        stack->pushString("below");
+        stack->pushInt(3);
+        stack->pushInt(4);
+        if (c.numArgs == 1) lua_pop(L, 1);
+        EXPECT_EQ(c.ok, stack->callFunctionByHandler(c.handler, c.numArgs, c.numResults)) << c.handler;
+        ASSERT_EQ(1 + c.height, stack->getTop()) << c.handler << " " << c.numResults;
+        EXPECT_STREQ("below", lua_tostring(L, 1));
+        if (c.height >= 1) EXPECT_EQ(7, lua_tointeger(L, 2));
+        if (c.height >= 2) EXPECT_EQ(12, lua_tointeger(L, 3));
+        if (c.height >= 3) EXPECT_STREQ("third", lua_tostring(L, 4));
+        if (c.handler == bad) {
+            ++errors;
+            EXPECT_EQ(errors, stack->errorCount());
+            EXPECT_NE(std::string::npos, stack->lastError().find("bad 3")) << stack->lastError();
+        }
+        stack->clean();
+    }
+    EXPECT_TRUE(LogCapture::contains("[LUA ERROR]"));
+}
+
+TEST_F(LuaStackTest, ErrorHandlerRunsForHandlerCallsWithArguments) {
+    run("__G__TRACKBACK__ = function(msg) seen = msg where = debug.traceback() return msg end");
+    int h = handlerFor("function(a, b) local function inner() error('failed with ' .. a .. b) end inner() end");
+    stack->pushString("below");
+    for (int round = 1; round <= 2; ++round) {
+        stack->pushString("x");
+        stack->pushString("y");
+        EXPECT_EQ(0, stack->executeFunctionByHandler(h, 2));
+        EXPECT_EQ(1, stack->getTop());
+        EXPECT_EQ(round, stack->errorCount());
+    }
+    EXPECT_NE(std::string::npos, global("seen").find("failed with xy")) << global("seen");
+    EXPECT_NE(std::string::npos, stack->lastError().find("failed with xy"));
+    EXPECT_NE(std::string::npos, global("where").find("inner")) << global("where");  // raised there
+}
+
 TEST_F(LuaStackTest, ReleasedHandlerIsSkipped) {
     int h = handlerFor("function(x) called = x return 1 end");
     EXPECT_TRUE(stack->pushFunctionByHandler(h));

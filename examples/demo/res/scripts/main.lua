@@ -37,6 +37,9 @@ local record = struct.pack("<I2I4s", 42, 1000, "hello")
 local id, value, text = struct.unpack("<I2I4s", record)
 print(string.format("[demo] packed %d bytes: id=%d value=%d text=%s", #record, id, value, text))
 
+-- File digests, as the updater checks downloaded files.
+print("[demo] md5 of the start file: " .. tostring(FuncHelperUtil:MD5File(__LUA_STARTUP_FILE__)))
+
 -- Bit operations and zlib for the game's own data (binary-safe).
 local tools, bits = CCTools:sharedInstance(), GameTools:getInstance()
 local raw = "vorn\0demo\0" .. string.rep("level-data ", 8)
