@@ -3,12 +3,14 @@
 #include <jni.h>
 
 #include "core/app/ApplicationHost.h"
+#include "core/sdk/JniInterfaceHelper.h"
 #include "engine/platform/JniBridge.h"
 
 extern "C" {
 
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
     engine::JniBridge::setJavaVM(vm);
+    JniInterfaceHelper::setJavaVM(vm);
     return JNI_VERSION_1_4;
 }
 

@@ -37,6 +37,8 @@ TEST(HostTest, DemoPlaysToItsEndAndRunsTheExitSequence) {
                                                "/examples/demo/res/scripts/main.lua"))
         << r.output;
     EXPECT_NE(std::string::npos, r.output.find("[demo] done, ending the director")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("[demo] path around the wall, turning points: (5,4)")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("round trip ok: true")) << r.output;
     // The script ended the run (3 s of game time), well before the frame limit.
     EXPECT_NE(std::string::npos, r.output.find("[demo] exit handler: ")) << r.output;
     EXPECT_EQ(std::string::npos, r.output.find("script error")) << r.output;

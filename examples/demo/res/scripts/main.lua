@@ -47,6 +47,19 @@ local packed = tools:zip_compress(raw, #raw, 0)
 print(string.format("[demo] bit_xor(0xF0F0, 0x0FF0) = %d, zlib %d -> %d bytes, round trip ok: %s",
     bits:bit_xor(0xF0F0, 0x0FF0), #raw, #packed, tostring(tools:zip_uncompress(packed, #packed, 0) == raw)))
 
+-- Path finding on a map image, answered by the worker a frame or so later.
+local request = PathFinder:getInstance():inquirePath("maps/demo_map.png", true, ccp(1, 0), ccp(12, 0), true,
+    function(ok, result)
+        if not ok then print("[demo] no path around the wall") return end
+        local points = {}
+        for i = 0, result:getStepCount() - 1 do
+            local p = result:getStep(i)
+            points[#points + 1] = string.format("(%d,%d)", p.x, p.y)
+        end
+        print("[demo] path around the wall, turning points: " .. table.concat(points, " "))
+    end)
+print("[demo] asked for path " .. request)
+
 local elapsed, ticks = 0, 0
 local entry
 entry = director:getScheduler():scheduleScriptFunc(function(dt)

@@ -1,0 +1,366 @@
+#include "core/pathfind/CAStar.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/base/CCLog.h"
+#include "engine/platform/CCImage.h"
+
+const DIRECTION g_direct[8] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+
+int CAStar::m_moveCostDiagonal = 7;
+int CAStar::m_moveCostHorizontal = 5;
+
+namespace {
+
+// Cells are capped so that indices, and costs of up to 8 per cell, stay
+// inside int.
+const size_t kMaxCells = size_t(INT_MAX) / 8;
+
+}  // namespace
+
+// Open cells in buckets by f, first in first out within a bucket. The
+// buckets form a ring over the window [lo, hi] of f values present; the
+// ring doubles when an f falls outside it. With a consistent estimate the
+// window stays within a few step costs; growing also keeps the order exact
+// when the class-wide straight cost does not fit the mode.
+class CAStar::BucketQueue {
+public:
+    BucketQueue() : m_buckets(64), m_mask(63) {}
+
+    void clear() {
+        if (m_count)
+            for (int f = m_lo; f <= m_hi; ++f) m_buckets[f & m_mask].clear();
+        m_count = 0;
+    }
+
+    void push(int f, int cell, int g) {
+        if (m_count == 0) {
+            m_lo = m_hi = f;
+        } else {
+            int lo = std::min(m_lo, f), hi = std::max(m_hi, f);
+            if (size_t(hi - lo) >= m_buckets.size()) grow(size_t(hi - lo) + 1);
+            m_lo = lo;
+            m_hi = hi;
+        }
+        m_buckets[f & m_mask].push_back(OpenEntry{cell, g});
+        ++m_count;
+    }
+
+    // Moves the whole cheapest bucket into out (replacing its contents, and
+    // giving the bucket out's storage back); false when nothing is open.
+    bool popMin(std::vector<OpenEntry>& out) {
+        if (m_count == 0) return false;
+        while (m_buckets[m_lo & m_mask].empty()) ++m_lo;
+        out.clear();
+        out.swap(m_buckets[m_lo & m_mask]);
+        m_count -= out.size();
+        return true;
+    }
+
+private:
+    void grow(size_t span) {
+        size_t size = m_buckets.size();
+        while (size < span) size *= 2;
+        std::vector<std::vector<OpenEntry>> next(size);
+        int mask = int(size - 1);
+        for (int f = m_lo; f <= m_hi; ++f) next[f & mask].swap(m_buckets[f & m_mask]);
+        m_buckets.swap(next);
+        m_mask = mask;
+    }
+
+    std::vector<std::vector<OpenEntry>> m_buckets;
+    int m_mask;
+    int m_lo = 0;
+    int m_hi = 0;
+    size_t m_count = 0;
+};
+
+CAStar::CAStar() : m_open(new BucketQueue) {}
+
+CAStar::CAStar(const std::string& mapPath) : m_mapPath(mapPath), m_open(new BucketQueue) { LoadImg(mapPath); }
+
+CAStar::~CAStar() = default;
+
+void CAStar::dropGrids() {
+    m_barrier.reset();
+    m_state.reset();
+    m_width = m_height = 0;
+    m_open->clear();
+    m_found = false;
+    m_lastClosed = -1;
+    m_closeCount = 0;
+    m_passCount = 0;
+}
+
+bool CAStar::allocateGrids(int width, int height) {
+    dropGrids();
+    if (width <= 0 || height <= 0) {
+        engine::log("CAStar: empty map grid %dx%d", width, height);
+        return false;
+    }
+    if (size_t(width) > kMaxCells / size_t(height)) {
+        engine::log("CAStar: map grid %dx%d is too large", width, height);
+        return false;
+    }
+    size_t cells = size_t(width) * size_t(height);
+    std::unique_ptr<uint8_t[]> barrier(new (std::nothrow) uint8_t[cells]);
+    std::unique_ptr<uint8_t[]> state(new (std::nothrow) uint8_t[cells]);
+    if (!barrier || !state) {
+        engine::log("CAStar: cannot allocate the grids of a %dx%d map", width, height);
+        return false;
+    }
+    std::memset(barrier.get(), 0, cells);
+    std::memset(state.get(), 0, cells);
+    m_barrier = std::move(barrier);
+    m_state = std::move(state);
+    m_width = width;
+    m_height = height;
+    return true;
+}
+
+bool CAStar::LoadImg(const std::string& path) {
+    engine::CCImage image;
+    if (!image.initWithImageFile(path)) {
+        engine::log("CAStar: cannot load map image %s", path.c_str());
+        dropGrids();
+        return false;
+    }
+    return LoadFromImage(image);
+}
+
+bool CAStar::LoadFromImage(const engine::CCImage& image) {
+    int w = image.getWidth(), h = image.getHeight(), bpp = image.getBytesPerPixel();
+    bool layoutOk = image.isValid() && image.getBitsPerComponent() == 8 && bpp >= 1 && bpp <= 4 && w > 0 && h > 0 &&
+                    size_t(w) <= SIZE_MAX / size_t(h) && size_t(w) * size_t(h) <= SIZE_MAX / size_t(bpp) &&
+                    image.getDataLen() == size_t(w) * size_t(h) * size_t(bpp);
+    if (!layoutOk) {
+        engine::log("CAStar: unsupported map image layout (%dx%d, %d bytes per pixel, %d bits)", w, h, bpp,
+                    image.getBitsPerComponent());
+        dropGrids();
+        return false;
+    }
+    if (!allocateGrids(w, h)) return false;
+    const unsigned char* src = image.getData();
+    size_t cells = size_t(w) * size_t(h);
+    for (size_t i = 0; i < cells; ++i) m_barrier[i] = src[i * size_t(bpp)];
+    return true;
+}
+
+bool CAStar::SetBarrierGrid(int width, int height, const uint8_t* cells) {
+    if (!cells) {
+        dropGrids();
+        return false;
+    }
+    if (!allocateGrids(width, height)) return false;
+    std::memcpy(m_barrier.get(), cells, size_t(width) * size_t(height));
+    return true;
+}
+
+void CAStar::SetDiagonal(bool diagonal) {
+    m_diagonal = diagonal;
+    m_moveCostHorizontal = diagonal ? 5 : 1;
+}
+
+_NODE CAStar::MirrorNode(int x, int y) const {
+    _NODE n;
+    n.x = x;
+    n.y = m_height - y - 1;
+    return n;
+}
+
+bool CAStar::InBarrier(int x, int y) const {
+    return !InGrid(x, y) || m_barrier[size_t(y) * size_t(m_width) + size_t(x)] < 128;
+}
+
+bool CAStar::InOpen(int x, int y) const {
+    return InGrid(x, y) && (m_state[size_t(y) * size_t(m_width) + size_t(x)] & kOpenBit);
+}
+
+bool CAStar::InClose(int x, int y) const {
+    return InGrid(x, y) && (m_state[size_t(y) * size_t(m_width) + size_t(x)] & kCloseBit);
+}
+
+bool CAStar::IsValid(int x, int y, const DIRECTION& d) const {
+    if (InBarrier(x, y)) return false;
+    if (d.dx != 0 && d.dy != 0) return !InBarrier(x - d.dx, y) && !InBarrier(x, y - d.dy);
+    return true;
+}
+
+int CAStar::GetDistance(const _NODE& a, const _NODE& b) const {
+    int dx = std::abs(a.x - b.x), dy = std::abs(a.y - b.y);
+    if (!m_diagonal) return dx + dy;
+    return std::min(dx, dy) * m_moveCostDiagonal + std::abs(dx - dy) * m_moveCostHorizontal;
+}
+
+void CAStar::clearOpen() {
+    size_t cells = size_t(m_width) * size_t(m_height);
+    for (size_t i = 0; i < cells; ++i) m_state[i] &= uint8_t(~kOpenBit);
+}
+
+void CAStar::clearClose() {
+    size_t cells = size_t(m_width) * size_t(m_height);
+    for (size_t i = 0; i < cells; ++i) m_state[i] &= uint8_t(~kCloseBit);
+}
+
+void CAStar::clearBarrier() {
+    if (m_barrier) std::memset(m_barrier.get(), 0, size_t(m_width) * size_t(m_height));
+}
+
+void CAStar::ClearAllList() {
+    m_open->clear();
+    if (m_state) {
+        // The barrier bit rides along so the search tests one byte per
+        // neighbour.
+        const size_t cells = size_t(m_width) * size_t(m_height);
+        const uint8_t* barrier = m_barrier.get();
+        uint8_t* state = m_state.get();
+        for (size_t i = 0; i < cells; ++i) state[i] = barrier[i] < 128 ? kBlockBit : 0;
+    }
+    m_found = false;
+    m_aborted = false;
+    m_lastClosed = -1;
+    m_closeCount = 0;
+    m_passCount = 0;
+}
+
+void CAStar::SetStartAndEnd(const _NODE& start, const _NODE& end) {
+    m_start = start;
+    m_end = end;
+    ClearAllList();
+    m_start.dx = m_start.dy = 0;
+    m_start.g = GetDistance(m_start, m_start);
+    m_start.h = GetDistance(m_start, m_end);
+    m_start.f = m_start.g + m_start.h;
+    // Requests that can never reach the end open nothing, so FindPath fails
+    // at once (the full search would fail too).
+    if (!InGrid(start.x, start.y) || InBarrier(end.x, end.y)) return;
+    if (start.x == end.x && start.y == end.y) return;
+    int index = start.y * m_width + start.x;
+    m_state[index] = uint8_t((m_state[index] & kBlockBit) | kOpenBit | (kNoParent << 4));
+    m_open->push(m_start.f, index, m_start.g);
+}
+
+// The state of one FindPath, in locals the compiler can keep in registers.
+struct CAStar::SearchContext {
+    int w, h, endX, endY, endIndex, costD, costS;
+    uint8_t* state;
+    BucketQueue* open;
+    std::vector<int>* trace;
+    size_t closed;
+    int lastClosed;
+    bool found;
+};
+
+// The neighbour step for one direction, with the direction a constant.
+template <bool Diagonal, int DX, int DY, int Dir>
+inline void CAStar::step(SearchContext& c, int cell, int px, int py, int parentG) {
+    const int nx = px + DX, ny = py + DY;
+    if (unsigned(nx) >= unsigned(c.w) || unsigned(ny) >= unsigned(c.h)) return;
+    const int n = cell + DY * c.w + DX;
+    uint8_t* state = c.state;
+    // A barrier, closed, or open (its first cost is kept).
+    if (state[n] & (kBlockBit | kCloseBit | kOpenBit)) return;
+    constexpr bool diag = DX != 0 && DY != 0;
+    // No corner cutting: both orthogonal cells the step passes (inside the
+    // grid, as the parent is) must be walkable.
+    if (diag && ((state[n - DX] | state[n - DY * c.w]) & kBlockBit)) return;
+    const int g = parentG + (diag ? c.costD : c.costS);
+    const int ex = std::abs(nx - c.endX), ey = std::abs(ny - c.endY);
+    const int hn = !Diagonal ? ex + ey : ex < ey ? ex * c.costD + (ey - ex) * c.costS : ey * c.costD + (ex - ey) * c.costS;
+    state[n] = uint8_t(kOpenBit | (Dir << 4));
+    c.open->push(g + hn, n, g);
+    if (n == c.endIndex) {
+        // Closed on reach, and left in the open list as well.
+        state[n] |= kCloseBit;
+        ++c.closed;
+        c.lastClosed = n;
+        if (c.trace) c.trace->push_back(n);
+        c.found = true;
+    }
+}
+
+// Directions in g_direct order.
+template <bool Diagonal>
+void CAStar::runPasses(SearchContext& c) {
+    std::vector<OpenEntry>& pass = m_pass;
+    while (!c.found) {
+        if (m_abortFlag && m_abortFlag->load(std::memory_order_acquire)) {
+            m_aborted = true;
+            break;
+        }
+        if (!c.open->popMin(pass)) break;
+        ++m_passCount;
+        for (const OpenEntry& e : pass) {
+            c.state[e.cell] = uint8_t((c.state[e.cell] & ~kOpenBit) | kCloseBit);
+            if (c.trace) c.trace->push_back(e.cell);
+        }
+        c.closed += pass.size();
+        c.lastClosed = pass.back().cell;
+        for (const OpenEntry& e : pass) {
+            const int px = e.cell % c.w, py = e.cell / c.w;
+            if (Diagonal) {
+                step<Diagonal, -1, -1, 0>(c, e.cell, px, py, e.g);
+                step<Diagonal, -1, 1, 1>(c, e.cell, px, py, e.g);
+                step<Diagonal, 1, -1, 2>(c, e.cell, px, py, e.g);
+                step<Diagonal, 1, 1, 3>(c, e.cell, px, py, e.g);
+            }
+            step<Diagonal, -1, 0, 4>(c, e.cell, px, py, e.g);
+            step<Diagonal, 1, 0, 5>(c, e.cell, px, py, e.g);
+            step<Diagonal, 0, -1, 6>(c, e.cell, px, py, e.g);
+            step<Diagonal, 0, 1, 7>(c, e.cell, px, py, e.g);
+        }
+    }
+}
+
+bool CAStar::FindPath() {
+    m_found = false;
+    m_aborted = false;
+    if (!m_state) return false;
+    SearchContext c;
+    c.w = m_width;
+    c.h = m_height;
+    c.endX = m_end.x;
+    c.endY = m_end.y;
+    c.endIndex = m_end.y * m_width + m_end.x;
+    c.costD = m_moveCostDiagonal;
+    c.costS = m_moveCostHorizontal;
+    c.state = m_state.get();
+    c.open = m_open.get();
+    c.trace = m_closeTrace;
+    c.closed = m_closeCount;
+    c.lastClosed = m_lastClosed;
+    c.found = false;
+    if (m_diagonal)
+        runPasses<true>(c);
+    else
+        runPasses<false>(c);
+    m_found = c.found;
+    m_closeCount = c.closed;
+    m_lastClosed = c.lastClosed;
+    return m_found;
+}
+
+void CAStar::GetFinalShortestPath(std::vector<engine::CCPoint>& points) const {
+    points.clear();
+    if (m_lastClosed < 0 || !m_state) return;
+    const int w = m_width;
+    const size_t limit = size_t(m_width) * size_t(m_height);
+    const int startIndex = InGrid(m_start.x, m_start.y) ? m_start.y * w + m_start.x : -1;
+    int cell = m_lastClosed;
+    // The walk is bounded by the cell count: it never loops on consistent
+    // data, and the bound keeps it finite on any other.
+    for (size_t steps = 0; steps < limit; ++steps) {
+        int x = cell % w, y = cell / w;
+        points.push_back(engine::CCPoint(float(x), float(m_height - y - 1)));
+        int dir = m_state[cell] >> 4;
+        if (dir >= 8) break;  // the start (or a cell without a parent)
+        int parent = cell - (g_direct[dir].dy * w + g_direct[dir].dx);
+        if (parent == startIndex) break;
+        cell = parent;
+    }
+    std::reverse(points.begin(), points.end());
+}

@@ -1,0 +1,195 @@
+#pragma once
+// A* search on a walkability grid read from a map image.
+//
+// One pixel per cell; a cell is walkable when the first colour channel of
+// its pixel is 128 or more, whatever the pixel size (grey, grey+alpha, RGB,
+// RGBA all give the same grid for the same first channel). Rows run from the
+// image's top row (y = 0); MirrorNode and GetFinalShortestPath convert to
+// and from the y-up coordinates scripts use.
+//
+// The search: integer step costs (diagonal 7, straight 5 in eight-direction
+// mode or 1 in four-direction mode, class-wide), the distance estimate of
+// GetDistance, every cheapest open cell of a pass closed and expanded at
+// once in the order it was opened, directions tried in g_direct order, the
+// first cost found for a cell kept (an open cell is never re-parented), no
+// corner cutting, and the end detected as soon as an expansion reaches it.
+// These rules are kept exactly, so the paths are not always the cheapest.
+//
+// Instead of scanning an open list for its minimum f on every pass, open
+// cells sit in buckets keyed by f, first in first out within a bucket; a
+// pass takes the whole cheapest bucket. Within one f value the open-list
+// order is the insertion order, so this reproduces the passes exactly. Per
+// cell state lives in byte grids that are reused by every request.
+//
+// Requests that can never succeed fail at once without searching: an end
+// outside the grid or in a barrier, a start outside the grid, a start equal
+// to the end (the start is closed before anything can reach it). The result
+// (not found) is the one a full search would give.
+//
+// Threads: not thread-safe. One thread at a time per CAStar, and the
+// straight step cost is shared by all instances (the path-finder service
+// runs every search on its one worker thread).
+//
+// Stopping a long search: SetAbortFlag(&flag) with a flag owned by the
+// caller that outlives the searcher's use; FindPath reads it (relaxed is
+// enough, acquire is used) once per pass and, when true, stops and returns
+// false with WasAborted() true. The service sets its stop flag at exit, so
+// it never waits for a whole search on a large map.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/CCGeometry.h"
+#include "engine/base/CCObject.h"
+
+namespace engine {
+class CCImage;
+}
+
+// A cell record: x column, y image row (0 = top), the step (dx, dy) that
+// reached it from its parent, and its costs (f = g + h).
+struct _NODE {
+    int x = 0;
+    int y = 0;
+    int dx = 0;
+    int dy = 0;
+    int f = 0;
+    int g = 0;
+    int h = 0;
+};
+
+struct DIRECTION {
+    int dx;
+    int dy;
+};
+
+// The eight step directions in the order they are tried: the four diagonal
+// ones first; four-direction searches use only the last four.
+extern const DIRECTION g_direct[8];
+
+class CAStar : public engine::CCObject {
+public:
+    static int m_moveCostDiagonal;    // 7
+    static int m_moveCostHorizontal;  // straight steps: 5 (eight directions) or 1 (four); starts at 5
+
+    // An empty 0 x 0 grid (every search fails until a grid is loaded).
+    CAStar();
+    // Stores mapPath and loads the image (LoadImg).
+    explicit CAStar(const std::string& mapPath);
+    ~CAStar() override;
+
+    // Decodes the image (through the file utilities, format from its bytes)
+    // and builds the grids. An unreadable or unsupported image, or a size
+    // the grids cannot be made for, is logged and leaves a 0 x 0 grid.
+    bool LoadImg(const std::string& path);
+    // The same from an already decoded image.
+    bool LoadFromImage(const engine::CCImage& image);
+    // The same from raw first-channel bytes (one per cell, row-major from
+    // the top row): tests and tools that have no image.
+    bool SetBarrierGrid(int width, int height, const uint8_t* cells);
+
+    const std::string& getMapPath() const { return m_mapPath; }
+    int getWidth() const { return m_width; }
+    int getHeight() const { return m_height; }
+
+    // diagonal: eight-direction mode; the class-wide straight cost becomes 5
+    // (true) or 1 (false).
+    void SetDiagonal(bool diagonal);
+    bool GetDiagonal() const { return m_diagonal; }
+
+    // The node at (x, height - y - 1) with zero costs: a y-up coordinate to
+    // an image row.
+    _NODE MirrorNode(int x, int y) const;
+
+    // Stores both nodes, empties the open and close state and opens the
+    // start with its costs.
+    void SetStartAndEnd(const _NODE& start, const _NODE& end);
+    // Runs the search; true when the end was reached (also IsFound()).
+    bool FindPath();
+    bool IsFound() const { return m_found; }
+    bool WasAborted() const { return m_aborted; }
+    // Checked once per pass of FindPath; null (the default) never aborts.
+    void SetAbortFlag(const std::atomic<bool>* flag) { m_abortFlag = flag; }
+
+    // The path from the first step after the start to the end, as cells with
+    // y upward (replaces the contents of points). Meaningful only after a
+    // successful FindPath; otherwise it walks back from the last closed cell
+    // as the search left it (empty when nothing was closed).
+    void GetFinalShortestPath(std::vector<engine::CCPoint>& points) const;
+
+    // Cells closed by the last FindPath, the end included when reached (the
+    // length of the close list).
+    size_t GetCloseCount() const { return m_closeCount; }
+    // Passes of the last FindPath.
+    size_t GetPassCount() const { return m_passCount; }
+    // When set, every closed cell's index (y * width + x) is appended in
+    // close order (diagnostics and tests; null by default).
+    void SetCloseTrace(std::vector<int>* trace) { m_closeTrace = trace; }
+
+    // Grid helpers (image rows, 0 = top).
+    bool InGrid(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
+    // Outside the grid counts as a barrier.
+    bool InBarrier(int x, int y) const;
+    bool InOpen(int x, int y) const;
+    bool InClose(int x, int y) const;
+    // A step to cell (x, y) in direction d: inside the grid, not a barrier,
+    // and for diagonal steps neither orthogonal neighbour passed is a barrier.
+    bool IsValid(int x, int y, const DIRECTION& d) const;
+    // Four directions: dx + dy. Eight: min(dx, dy) * 7 + |dx - dy| * straight.
+    int GetDistance(const _NODE& a, const _NODE& b) const;
+
+    // Empties the open and close state and clears found.
+    void ClearAllList();
+    void clearOpen();
+    void clearClose();
+    void clearBarrier();
+
+private:
+    struct OpenEntry {
+        int cell;  // y * width + x
+        int g;
+    };
+    class BucketQueue;
+    struct SearchContext;
+    template <bool Diagonal>
+    void runPasses(SearchContext& c);
+    template <bool Diagonal, int DX, int DY, int Dir>
+    static void step(SearchContext& c, int cell, int px, int py, int parentG);
+
+    static const uint8_t kOpenBit = 1;
+    static const uint8_t kCloseBit = 2;
+    static const uint8_t kBlockBit = 4;  // copy of the barrier, set per request
+    static const uint8_t kNoParent = 15;
+
+    bool allocateGrids(int width, int height);
+    void dropGrids();
+
+    std::string m_mapPath;
+    int m_width = 0;
+    int m_height = 0;
+    _NODE m_start;
+    _NODE m_end;
+    bool m_found = false;
+    bool m_aborted = false;
+    bool m_diagonal = true;
+
+    // width x height bytes each.
+    std::unique_ptr<uint8_t[]> m_barrier;  // first colour channel
+    // Per-request cell state, one byte so a request clears it in one pass:
+    // kOpenBit while open (the open flags), kCloseBit once closed (the close
+    // flags), kBlockBit for barrier cells, and in the high nibble the g_direct index of the step that
+    // opened the cell (kNoParent for the start). The parent is written when
+    // the cell is opened and never changes.
+    std::unique_ptr<uint8_t[]> m_state;
+
+    std::unique_ptr<BucketQueue> m_open;
+    std::vector<OpenEntry> m_pass;  // the cells of the current pass
+    int m_lastClosed = -1;
+    size_t m_closeCount = 0;
+    size_t m_passCount = 0;
+    const std::atomic<bool>* m_abortFlag = nullptr;
+    std::vector<int>* m_closeTrace = nullptr;
+};

@@ -1,0 +1,6 @@
+#include "core/sdk/CCNotificationManager.h"
+
+CCNotificationManager* CCNotificationManager::getNotificationManager() {
+    static CCNotificationManager* instance = new CCNotificationManager();
+    return instance;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The engine's image loader: PNG (libpng) and JPEG (libjpeg) decoded into
+// 8-bit channels, row-major from the top row, rows packed without padding.
+//
+// The format comes from the bytes (PNG signature, JPEG start-of-image
+// marker), never from the file name. Layouts after decoding:
+//   grey            1 byte per pixel
+//   grey + alpha    2
+//   RGB             3   (JPEG colour, PNG truecolour, palette without tRNS)
+//   RGBA            4   (PNG with alpha, or with tRNS transparency)
+// Palettes are expanded, grey below 8 bits widened, 16-bit channels reduced
+// to their high byte; no gamma or colour conversion is applied and alpha is
+// not premultiplied, so a stored value reads back as it was written.
+//
+// Failures (unreadable file, unknown format, corrupt or truncated data,
+// CMYK JPEG, sizes beyond the limits below, allocation failure) are logged
+// and leave the image empty: 0 x 0, no data, and the init call returns
+// false.
+//
+// Threads: an image is used by one thread at a time; decoding keeps no
+// shared state, so loader threads and the main thread decode concurrently.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/base/CCObject.h"
+
+namespace engine {
+
+class CCImage : public CCObject {
+public:
+    enum class Format { Unknown, Png, Jpeg };
+
+    // Largest accepted side, and largest decoded size in bytes.
+    static const int kMaxSide = 16384;
+    static const uint64_t kMaxBytes = uint64_t(1) << 30;
+
+    CCImage() = default;
+    ~CCImage() override;
+
+    // The file is found through the file utilities (relative names through
+    // the search paths).
+    bool initWithImageFile(const std::string& path);
+    bool initWithImageData(const unsigned char* data, size_t size);
+
+    // The format the bytes start with.
+    static Format detectFormat(const unsigned char* data, size_t size);
+
+    bool isValid() const { return m_data != nullptr; }
+    int getWidth() const { return m_width; }
+    int getHeight() const { return m_height; }
+    int getBytesPerPixel() const { return m_bytesPerPixel; }
+    int getBitsPerComponent() const { return m_data ? 8 : 0; }
+    bool hasAlpha() const { return m_bytesPerPixel == 2 || m_bytesPerPixel == 4; }
+    Format getFormat() const { return m_format; }
+    const unsigned char* getData() const { return m_data; }
+    size_t getDataLen() const { return m_dataLen; }
+
+private:
+    void clear();
+    bool decodePng(const unsigned char* data, size_t size);
+    bool decodeJpeg(const unsigned char* data, size_t size);
+    // Checks the size against the limits and allocates m_data (logged on failure).
+    bool allocate(uint32_t width, uint32_t height, int bytesPerPixel, const char* what);
+
+    int m_width = 0;
+    int m_height = 0;
+    int m_bytesPerPixel = 0;
+    Format m_format = Format::Unknown;
+    unsigned char* m_data = nullptr;  // from new[] (nothrow)
+    size_t m_dataLen = 0;
+};
+
+}  // namespace engine

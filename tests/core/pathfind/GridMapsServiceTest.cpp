@@ -1,0 +1,147 @@
+// Public benchmark maps through the image decoder and the service: every
+// returned path must be walkable as the search defines it, and no path may
+// be cheaper than the known optimum. How far the search's costs are from
+// optimal is reported, not asserted (it keeps the first cost it finds for
+// a cell, so its paths are not always the shortest).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/pathfind/PathFinder.h"
+#include "tests/core/astar/GridMaps.h"
+#include "tests/engine/image/ImageWriters.h"
+#include "tests/support/ScriptHost.h"
+
+using vorn_test::GridMap;
+using vorn_test::GridQuery;
+
+namespace {
+
+const char* kMain =
+    "got = {}\n"
+    "function ask(i, map, fx, fy, tx, ty)\n"
+    "  return PathFinder:getInstance():inquirePath(map, true, ccp(fx, fy), ccp(tx, ty), false, function(ok, r)\n"
+    "    local t = {}\n"
+    "    if r then for k = 0, r:getStepCount() - 1 do local p = r:getStep(k); t[#t + 1] = p.x .. ',' .. p.y end end\n"
+    "    got[i] = tostring(ok) .. ' ' .. table.concat(t, ' ')\n"
+    "  end)\n"
+    "end\n";
+
+struct Check {
+    bool valid = false;
+    std::string why;
+    int cost = 0;           // straight 5, diagonal 7
+    double unitCost = 0;    // straight 1, diagonal sqrt 2
+};
+
+// Walks a path given as image-row cells from the start.
+Check walk(const GridMap& map, int sx, int sy, int gx, int gy, const std::vector<std::pair<int, int>>& cells) {
+    Check c;
+    int x = sx, y = sy;
+    for (const auto& cell : cells) {
+        int dx = cell.first - x, dy = cell.second - y;
+        if (std::abs(dx) > 1 || std::abs(dy) > 1 || (dx == 0 && dy == 0)) {
+            c.why = "not a unit step";
+            return c;
+        }
+        if (!map.passable(cell.first, cell.second)) {
+            c.why = "blocked cell";
+            return c;
+        }
+        if (dx != 0 && dy != 0 && (!map.passable(x + dx, y) || !map.passable(x, y + dy))) {
+            c.why = "corner cut";
+            return c;
+        }
+        bool diagonal = dx != 0 && dy != 0;
+        c.cost += diagonal ? 7 : 5;
+        c.unitCost += diagonal ? std::sqrt(2.0) : 1.0;
+        x = cell.first;
+        y = cell.second;
+    }
+    if (x != gx || y != gy) {
+        c.why = "does not end at the goal";
+        return c;
+    }
+    c.valid = true;
+    return c;
+}
+
+}  // namespace
+
+TEST(GridMapsServiceTest, PathsOnBenchmarkMapsAreValidAndNeverBeatTheOptimum) {
+    std::string root = vorn_test::gridMapsDir(vorn_test::sourceDir());
+    if (root.empty()) GTEST_SKIP() << "no grid maps beside the repository";
+    const char* names[][2] = {
+        {"dao", "arena2"}, {"dao", "den312d"}, {"random", "random512-10-0"}, {"mazes", "maze512-8-0"},
+    };
+    const size_t kPerMap = 20;
+
+    std::vector<vorn_test::ScriptHost::File> files = {{"scripts/main.lua", kMain}};
+    std::vector<GridMap> maps;
+    std::vector<std::vector<GridQuery>> queries;
+    for (auto& n : names) {
+        GridMap m;
+        ASSERT_TRUE(vorn_test::loadGridMap(root + "/maps/" + n[0] + "/" + n[1] + ".map", &m)) << n[1];
+        // 24-bit RGB, one pixel per cell, as game maps are stored.
+        std::vector<unsigned char> px;
+        px.reserve(m.cells.size() * 3);
+        for (uint8_t v : m.cells) px.insert(px.end(), 3, v);
+        files.push_back({std::string("maps/") + n[1] + ".png", vorn_test::encodePng8(m.width, m.height, 3, px.data())});
+        queries.push_back(vorn_test::sampleQueries(
+            vorn_test::loadScenarios(root + "/scenarios/" + n[0] + "/" + n[1] + ".map.scen"), kPerMap));
+        ASSERT_FALSE(queries.back().empty()) << n[1];
+        maps.push_back(m);
+    }
+    vorn_test::ScriptHost host(files);
+
+    int total = 0;
+    for (size_t m = 0; m < maps.size(); ++m)
+        for (const GridQuery& q : queries[m]) {
+            // Scenario rows count from the top; the service counts y upward.
+            int h = maps[m].height;
+            std::ostringstream call;
+            call << "ask(" << ++total << ", 'maps/" << names[m][1] << ".png', " << q.sx << ", " << (h - 1 - q.sy)
+                 << ", " << q.gx << ", " << (h - 1 - q.gy) << ")";
+            ASSERT_EQ("", host.run(call.str()));
+        }
+    ASSERT_TRUE(PathFinder::getInstance()->waitForResults(size_t(total), 600000));
+    host.step(total);
+    ASSERT_EQ(std::to_string(total), host.eval("#got"));
+
+    int index = 0;
+    for (size_t m = 0; m < maps.size(); ++m) {
+        double worst = 0, sum = 0;
+        int optimal = 0;
+        for (const GridQuery& q : queries[m]) {
+            std::string answer = host.eval("got[" + std::to_string(++index) + "]");
+            SCOPED_TRACE(std::string(names[m][1]) + " query " + std::to_string(index) + ": " + answer.substr(0, 80));
+            ASSERT_EQ(0u, answer.rfind("true ", 0));
+            std::vector<std::pair<int, int>> cells;
+            std::istringstream in(answer.substr(5));
+            std::string step;
+            int h = maps[m].height;
+            while (in >> step) {
+                int x = 0, y = 0;
+                ASSERT_EQ(2, std::sscanf(step.c_str(), "%d,%d", &x, &y));
+                cells.push_back({x, h - 1 - y});
+            }
+            Check c = walk(maps[m], q.sx, q.sy, q.gx, q.gy, cells);
+            ASSERT_TRUE(c.valid) << c.why;
+            // No path can be cheaper than the optimum, in either costing.
+            EXPECT_GE(c.cost / 5.0, 0.98995 * q.optimal - 1e-9);
+            EXPECT_GE(c.unitCost, q.optimal - (1e-5 * q.optimal + 0.01));
+            double excess = q.optimal > 0 ? c.unitCost / q.optimal - 1 : 0;
+            if (excess <= 1e-5 + 0.01 / std::max(q.optimal, 1.0)) ++optimal;
+            worst = std::max(worst, excess);
+            sum += excess;
+        }
+        std::printf("[gridmaps] %-16s %zu queries through the service: %d optimal, mean excess %.2f%%, worst %.2f%%\n",
+                    names[m][1], queries[m].size(), optimal, 100 * sum / queries[m].size(), 100 * worst);
+    }
+}

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/base/CCLog.h"
+#include "engine/platform/CCFileUtils.h"
+#include "engine/platform/CCImage.h"
+#include "tests/engine/image/ImageWriters.h"
+#include "tests/support/TestSupport.h"
+
+using engine::CCImage;
+using engine::LogCapture;
+using vorn_test::PngSpec;
+
+namespace {
+
+std::string loggedText() {
+    std::string all;
+    for (const engine::LogLine& l : LogCapture::lines()) all += l.text + "\n";
+    return all;
+}
+
+const unsigned char* bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+// Distinct values per pixel and channel, so a wrong stride or channel order
+// shows.
+std::vector<unsigned char> pattern(int w, int h, int channels) {
+    std::vector<unsigned char> p(size_t(w) * h * channels);
+    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<unsigned char>((i * 37 + i / 7) & 0xFF);
+    return p;
+}
+
+class CCImageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LogCapture::start();
+        LogCapture::setEcho(false);
+    }
+    void TearDown() override {
+        LogCapture::setEcho(true);
+        LogCapture::stop();
+        engine::CCFileUtils::purgeFileUtils();
+    }
+    static void expectEmpty(const CCImage& img) {
+        EXPECT_FALSE(img.isValid());
+        EXPECT_EQ(0, img.getWidth());
+        EXPECT_EQ(0, img.getHeight());
+        EXPECT_EQ(0, img.getBytesPerPixel());
+        EXPECT_EQ(nullptr, img.getData());
+        EXPECT_EQ(0u, img.getDataLen());
+    }
+};
+
+struct PngCase {
+    const char* name;
+    PngSpec spec;
+    int bpp;                              // after decoding
+    std::vector<unsigned char> expected;  // decoded pixels
+};
+
+std::vector<PngCase> pngCases() {
+    std::vector<PngCase> cases;
+    const int w = 7, h = 5;  // odd sizes: packed rows end mid-byte
+    for (int channels = 1; channels <= 4; ++channels) {
+        static const char* names[] = {"", "grey8", "greyAlpha8", "rgb8", "rgba8"};
+        static const int types[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                    PNG_COLOR_TYPE_RGB_ALPHA};
+        PngCase c;
+        c.name = names[channels];
+        c.spec.width = w;
+        c.spec.height = h;
+        c.spec.colourType = types[channels];
+        c.spec.rows = pattern(w, h, channels);
+        c.bpp = channels;
+        c.expected = c.spec.rows;
+        cases.push_back(c);
+    }
+    {  // interlaced RGB decodes to the same pixels
+        PngCase c = cases[2];
+        c.name = "rgb8Interlaced";
+        c.spec.interlaced = true;
+        cases.push_back(c);
+    }
+    {  // 16-bit RGB: the high byte of every sample
+        PngCase c;
+        c.name = "rgb16";
+        c.spec.width = w;
+        c.spec.height = h;
+        c.spec.colourType = PNG_COLOR_TYPE_RGB;
+        c.spec.bitDepth = 16;
+        std::vector<unsigned char> hi = pattern(w, h, 3);
+        for (size_t i = 0; i < hi.size(); ++i) {
+            c.spec.rows.push_back(hi[i]);
+            c.spec.rows.push_back(static_cast<unsigned char>(0xFF - hi[i]));
+        }
+        c.bpp = 3;
+        c.expected = hi;
+        cases.push_back(c);
+    }
+    {  // 1-bit grey widens to 0 / 255
+        PngCase c;
+        c.name = "grey1";
+        c.spec.width = w;
+        c.spec.height = h;
+        c.spec.colourType = PNG_COLOR_TYPE_GRAY;
+        c.spec.bitDepth = 1;
+        for (int y = 0; y < h; ++y) {
+            unsigned char row = 0;
+            for (int x = 0; x < w; ++x) {
+                bool on = (x + y) % 3 == 0;
+                if (on) row |= static_cast<unsigned char>(0x80 >> x);
+                c.expected.push_back(on ? 255 : 0);
+            }
+            c.spec.rows.push_back(row);
+        }
+        c.bpp = 1;
+        cases.push_back(c);
+    }
+    {  // palette without transparency: RGB; with tRNS: RGBA
+        PngCase c;
+        c.name = "palette4";
+        c.spec.width = w;
+        c.spec.height = h;
+        c.spec.colourType = PNG_COLOR_TYPE_PALETTE;
+        c.spec.bitDepth = 4;
+        c.spec.palette = {{10, 20, 30}, {200, 127, 128}, {0, 255, 1}};
+        for (int y = 0; y < h; ++y) {
+            std::vector<unsigned char> idx;
+            for (int x = 0; x < w; ++x) idx.push_back(static_cast<unsigned char>((x * 2 + y) % 3));
+            for (int x = 0; x < w; x += 2)
+                c.spec.rows.push_back(static_cast<unsigned char>((idx[x] << 4) | (x + 1 < w ? idx[x + 1] : 0)));
+            for (int x = 0; x < w; ++x) {
+                const png_color& col = c.spec.palette[idx[x]];
+                c.expected.insert(c.expected.end(), {col.red, col.green, col.blue});
+            }
+        }
+        c.bpp = 3;
+        cases.push_back(c);
+
+        PngCase t = c;
+        t.name = "palette4Transparent";
+        t.spec.paletteAlpha = {0, 128};  // the third entry stays opaque
+        t.expected.clear();
+        for (size_t i = 0; i < c.expected.size(); i += 3) {
+            t.expected.insert(t.expected.end(), c.expected.begin() + long(i), c.expected.begin() + long(i) + 3);
+            unsigned char alpha = 255;
+            for (size_t k = 0; k < c.spec.palette.size(); ++k) {
+                const png_color& col = c.spec.palette[k];
+                if (col.red == c.expected[i] && col.green == c.expected[i + 1] && col.blue == c.expected[i + 2])
+                    alpha = k < t.spec.paletteAlpha.size() ? t.spec.paletteAlpha[k] : 255;
+            }
+            t.expected.push_back(alpha);
+        }
+        t.bpp = 4;
+        cases.push_back(t);
+    }
+    {  // grey with a transparent key: grey + alpha
+        PngCase c;
+        c.name = "grey8Key";
+        c.spec.width = w;
+        c.spec.height = h;
+        c.spec.colourType = PNG_COLOR_TYPE_GRAY;
+        c.spec.rows = pattern(w, h, 1);
+        c.spec.greyKey = true;
+        c.spec.greyKeyValue = c.spec.rows[3];
+        for (unsigned char v : c.spec.rows) c.expected.insert(c.expected.end(), {v, static_cast<unsigned char>(v == c.spec.rows[3] ? 0 : 255)});
+        c.bpp = 2;
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+TEST_F(CCImageTest, PngLayoutsDecodeToEightBitChannels) {
+    for (const PngCase& c : pngCases()) {
+        SCOPED_TRACE(c.name);
+        std::string file = vorn_test::encodePng(c.spec);
+        ASSERT_FALSE(file.empty());
+        CCImage img;
+        ASSERT_TRUE(img.initWithImageData(bytes(file), file.size()));
+        EXPECT_EQ(CCImage::Format::Png, img.getFormat());
+        EXPECT_EQ(c.spec.width, img.getWidth());
+        EXPECT_EQ(c.spec.height, img.getHeight());
+        EXPECT_EQ(c.bpp, img.getBytesPerPixel());
+        EXPECT_EQ(8, img.getBitsPerComponent());
+        EXPECT_EQ(c.bpp == 2 || c.bpp == 4, img.hasAlpha());
+        ASSERT_EQ(c.expected.size(), img.getDataLen());
+        EXPECT_EQ(c.expected, std::vector<unsigned char>(img.getData(), img.getData() + img.getDataLen()));
+    }
+}
+
+TEST_F(CCImageTest, JpegGreyAndColour) {
+    const int w = 33, h = 17;  // not a multiple of the 8 x 8 blocks
+    for (int components : {1, 3}) {
+        SCOPED_TRACE(components);
+        // Flat halves: lossy coding keeps flat areas within a few levels.
+        std::vector<unsigned char> px(size_t(w) * h * components);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < components; ++k)
+                    px[(size_t(y) * w + x) * components + k] = static_cast<unsigned char>(x < 16 ? 40 + 60 * k : 220 - 50 * k);
+        std::string file = vorn_test::encodeJpeg(w, h, components, px.data(), 100);
+        CCImage img;
+        ASSERT_TRUE(img.initWithImageData(bytes(file), file.size()));
+        EXPECT_EQ(CCImage::Format::Jpeg, img.getFormat());
+        EXPECT_EQ(w, img.getWidth());
+        EXPECT_EQ(h, img.getHeight());
+        EXPECT_EQ(components, img.getBytesPerPixel());
+        EXPECT_FALSE(img.hasAlpha());
+        ASSERT_EQ(px.size(), img.getDataLen());
+        int worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x : {0, 5, 10, 24, 32})  // away from the edge between the halves
+                for (int k = 0; k < components; ++k) {
+                    size_t i = (size_t(y) * w + x) * components + k;
+                    worst = std::max(worst, std::abs(int(img.getData()[i]) - int(px[i])));
+                }
+        EXPECT_LE(worst, 4);
+    }
+}
+
+TEST_F(CCImageTest, FormatComesFromTheBytesNotTheName) {
+    vorn_test::TempDir dir;
+    std::vector<unsigned char> rgb = pattern(4, 3, 3);
+    std::string png = vorn_test::encodePng8(4, 3, 3, rgb.data());
+    std::string jpg = vorn_test::encodeJpeg(4, 3, 3, rgb.data());
+    std::string pngAsJpg = dir.write("a.jpg", png);
+    std::string jpgAsPng = dir.write("b.png", jpg);
+    std::string noExtension = dir.write("c", png);
+
+    CCImage a, b, c;
+    ASSERT_TRUE(a.initWithImageFile(pngAsJpg));
+    EXPECT_EQ(CCImage::Format::Png, a.getFormat());
+    EXPECT_EQ(rgb, std::vector<unsigned char>(a.getData(), a.getData() + a.getDataLen()));
+    ASSERT_TRUE(b.initWithImageFile(jpgAsPng));
+    EXPECT_EQ(CCImage::Format::Jpeg, b.getFormat());
+    ASSERT_TRUE(c.initWithImageFile(noExtension));
+    EXPECT_EQ(CCImage::Format::Png, c.getFormat());
+}
+
+TEST_F(CCImageTest, RelativeNamesGoThroughTheSearchPaths) {
+    vorn_test::TempDir dir;
+    std::vector<unsigned char> grey = pattern(3, 2, 1);
+    dir.write("maps/m.png", vorn_test::encodePng8(3, 2, 1, grey.data()));
+    engine::CCFileUtils::sharedFileUtils()->addSearchPath(dir.path() + "/maps");
+    CCImage img;
+    ASSERT_TRUE(img.initWithImageFile("m.png"));
+    EXPECT_EQ(3, img.getWidth());
+    EXPECT_EQ(grey, std::vector<unsigned char>(img.getData(), img.getData() + img.getDataLen()));
+}
+
+TEST_F(CCImageTest, UnreadableAndBrokenFilesGiveAnEmptyImage) {
+    std::vector<unsigned char> rgb = pattern(16, 16, 3);
+    std::string png = vorn_test::encodePng8(16, 16, 3, rgb.data());
+    std::string jpg = vorn_test::encodeJpeg(16, 16, 3, rgb.data());
+    std::vector<unsigned char> cmykPixels = pattern(16, 16, 4);
+    std::string cmyk = vorn_test::encodeJpeg(16, 16, 4, cmykPixels.data());
+    std::string badCrc = png;
+    badCrc[29] ^= 0x01;  // the IHDR chunk's CRC
+    std::string hugeHeader = png;
+    // IHDR width 100000: refused before anything is allocated.
+    hugeHeader[16] = 0; hugeHeader[17] = 0x01; hugeHeader[18] = char(0x86); hugeHeader[19] = char(0xA0);
+    uLong crc = crc32(0, bytes(hugeHeader) + 12, 17);  // chunk type and data
+    for (int k = 0; k < 4; ++k) hugeHeader[29 + k] = char((crc >> (24 - 8 * k)) & 0xFF);
+    struct Case {
+        const char* name;
+        std::string data;
+        const char* logText;
+    } cases[] = {
+        {"empty", "", "unsupported image format"},
+        {"text", "hello, this is not an image at all", "unsupported image format"},
+        {"pngSignatureOnly", png.substr(0, 8), "PNG decode failed"},
+        {"pngHalf", png.substr(0, png.size() / 2), "PNG decode failed"},
+        {"pngWithoutEnd", png.substr(0, png.size() - 12), "PNG decode failed"},
+        {"pngBadCrc", badCrc, "PNG decode failed"},
+        {"pngHugeHeader", hugeHeader, "PNG image size 100000x16 is outside 1..16384"},
+        {"jpegMarkerOnly", jpg.substr(0, 3), "JPEG decode failed"},
+        {"jpegHalf", jpg.substr(0, jpg.size() / 2), "JPEG decode failed"},
+        {"jpegCmyk", cmyk, "unsupported JPEG colour space"},
+    };
+    vorn_test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture::clear();
+        CCImage mem;
+        EXPECT_FALSE(mem.initWithImageData(bytes(c.data), c.data.size()));
+        expectEmpty(mem);
+        EXPECT_TRUE(LogCapture::contains(c.logText)) << loggedText();
+
+        std::string path = dir.write(std::string(c.name) + ".png", c.data);
+        CCImage file;
+        EXPECT_FALSE(file.initWithImageFile(path));
+        expectEmpty(file);
+        EXPECT_TRUE(LogCapture::contains("cannot decode image " + path));
+    }
+
+    LogCapture::clear();
+    CCImage missing;
+    EXPECT_FALSE(missing.initWithImageFile(dir.path() + "/nothing.png"));
+    expectEmpty(missing);
+    EXPECT_TRUE(LogCapture::contains("cannot read image"));
+    EXPECT_FALSE(missing.initWithImageFile(""));
+    EXPECT_FALSE(missing.initWithImageData(nullptr, 10));
+}
+
+TEST_F(CCImageTest, AFailedDecodeClearsAnEarlierImage) {
+    std::vector<unsigned char> rgb = pattern(4, 4, 3);
+    std::string png = vorn_test::encodePng8(4, 4, 3, rgb.data());
+    CCImage img;
+    ASSERT_TRUE(img.initWithImageData(bytes(png), png.size()));
+    std::string cut = png.substr(0, png.size() - 20);
+    EXPECT_FALSE(img.initWithImageData(bytes(cut), cut.size()));
+    expectEmpty(img);
+    EXPECT_TRUE(img.initWithImageData(bytes(png), png.size()));
+    EXPECT_EQ(4, img.getWidth());
+}
+
+// Loader threads and the main thread decode at the same time.
+TEST_F(CCImageTest, ConcurrentDecodes) {
+    std::vector<unsigned char> rgba = pattern(64, 48, 4);
+    std::vector<unsigned char> grey = pattern(64, 48, 1);
+    const std::string png = vorn_test::encodePng8(64, 48, 4, rgba.data());
+    const std::string jpg = vorn_test::encodeJpeg(64, 48, 1, grey.data());
+    const std::string broken = png.substr(0, png.size() / 3);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                CCImage a, b, c;
+                bool ok = a.initWithImageData(bytes(png), png.size()) &&
+                          std::equal(rgba.begin(), rgba.end(), a.getData()) &&
+                          b.initWithImageData(bytes(jpg), jpg.size()) && b.getBytesPerPixel() == 1 &&
+                          !c.initWithImageData(bytes(broken), broken.size());
+                if (!ok) failures.fetch_add(1);
+            }
+            (void)t;
+        });
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(0, failures.load());
+}
+
+}  // namespace
