@@ -204,7 +204,7 @@ TEST_F(CAStarTest, MapImagesInEveryLayoutGiveTheSameGrid) {
         files.push_back(dir.write("map" + std::to_string(bpp) + ".png", vorn_test::encodePng8(w, h, bpp, px.data())));
     }
     {  // a palette image of the same map
-        vorn_test::PngSpec s;
+        vorn_test::PngLayout s;
         s.width = w;
         s.height = h;
         s.colourType = PNG_COLOR_TYPE_PALETTE;

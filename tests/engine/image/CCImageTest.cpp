@@ -14,7 +14,7 @@
 
 using engine::CCImage;
 using engine::LogCapture;
-using vorn_test::PngSpec;
+using vorn_test::PngLayout;
 
 namespace {
 
@@ -57,7 +57,7 @@ protected:
 
 struct PngCase {
     const char* name;
-    PngSpec spec;
+    PngLayout layout;
     int bpp;                              // after decoding
     std::vector<unsigned char> expected;  // decoded pixels
 };
@@ -71,31 +71,31 @@ std::vector<PngCase> pngCases() {
                                     PNG_COLOR_TYPE_RGB_ALPHA};
         PngCase c;
         c.name = names[channels];
-        c.spec.width = w;
-        c.spec.height = h;
-        c.spec.colourType = types[channels];
-        c.spec.rows = pattern(w, h, channels);
+        c.layout.width = w;
+        c.layout.height = h;
+        c.layout.colourType = types[channels];
+        c.layout.rows = pattern(w, h, channels);
         c.bpp = channels;
-        c.expected = c.spec.rows;
+        c.expected = c.layout.rows;
         cases.push_back(c);
     }
     {  // interlaced RGB decodes to the same pixels
         PngCase c = cases[2];
         c.name = "rgb8Interlaced";
-        c.spec.interlaced = true;
+        c.layout.interlaced = true;
         cases.push_back(c);
     }
     {  // 16-bit RGB: the high byte of every sample
         PngCase c;
         c.name = "rgb16";
-        c.spec.width = w;
-        c.spec.height = h;
-        c.spec.colourType = PNG_COLOR_TYPE_RGB;
-        c.spec.bitDepth = 16;
+        c.layout.width = w;
+        c.layout.height = h;
+        c.layout.colourType = PNG_COLOR_TYPE_RGB;
+        c.layout.bitDepth = 16;
         std::vector<unsigned char> hi = pattern(w, h, 3);
         for (size_t i = 0; i < hi.size(); ++i) {
-            c.spec.rows.push_back(hi[i]);
-            c.spec.rows.push_back(static_cast<unsigned char>(0xFF - hi[i]));
+            c.layout.rows.push_back(hi[i]);
+            c.layout.rows.push_back(static_cast<unsigned char>(0xFF - hi[i]));
         }
         c.bpp = 3;
         c.expected = hi;
@@ -104,10 +104,10 @@ std::vector<PngCase> pngCases() {
     {  // 1-bit grey widens to 0 / 255
         PngCase c;
         c.name = "grey1";
-        c.spec.width = w;
-        c.spec.height = h;
-        c.spec.colourType = PNG_COLOR_TYPE_GRAY;
-        c.spec.bitDepth = 1;
+        c.layout.width = w;
+        c.layout.height = h;
+        c.layout.colourType = PNG_COLOR_TYPE_GRAY;
+        c.layout.bitDepth = 1;
         for (int y = 0; y < h; ++y) {
             unsigned char row = 0;
             for (int x = 0; x < w; ++x) {
@@ -115,7 +115,7 @@ std::vector<PngCase> pngCases() {
                 if (on) row |= static_cast<unsigned char>(0x80 >> x);
                 c.expected.push_back(on ? 255 : 0);
             }
-            c.spec.rows.push_back(row);
+            c.layout.rows.push_back(row);
         }
         c.bpp = 1;
         cases.push_back(c);
@@ -123,18 +123,18 @@ std::vector<PngCase> pngCases() {
     {  // palette without transparency: RGB; with tRNS: RGBA
         PngCase c;
         c.name = "palette4";
-        c.spec.width = w;
-        c.spec.height = h;
-        c.spec.colourType = PNG_COLOR_TYPE_PALETTE;
-        c.spec.bitDepth = 4;
-        c.spec.palette = {{10, 20, 30}, {200, 127, 128}, {0, 255, 1}};
+        c.layout.width = w;
+        c.layout.height = h;
+        c.layout.colourType = PNG_COLOR_TYPE_PALETTE;
+        c.layout.bitDepth = 4;
+        c.layout.palette = {{10, 20, 30}, {200, 127, 128}, {0, 255, 1}};
         for (int y = 0; y < h; ++y) {
             std::vector<unsigned char> idx;
             for (int x = 0; x < w; ++x) idx.push_back(static_cast<unsigned char>((x * 2 + y) % 3));
             for (int x = 0; x < w; x += 2)
-                c.spec.rows.push_back(static_cast<unsigned char>((idx[x] << 4) | (x + 1 < w ? idx[x + 1] : 0)));
+                c.layout.rows.push_back(static_cast<unsigned char>((idx[x] << 4) | (x + 1 < w ? idx[x + 1] : 0)));
             for (int x = 0; x < w; ++x) {
-                const png_color& col = c.spec.palette[idx[x]];
+                const png_color& col = c.layout.palette[idx[x]];
                 c.expected.insert(c.expected.end(), {col.red, col.green, col.blue});
             }
         }
@@ -143,15 +143,15 @@ std::vector<PngCase> pngCases() {
 
         PngCase t = c;
         t.name = "palette4Transparent";
-        t.spec.paletteAlpha = {0, 128};  // the third entry stays opaque
+        t.layout.paletteAlpha = {0, 128};  // the third entry stays opaque
         t.expected.clear();
         for (size_t i = 0; i < c.expected.size(); i += 3) {
             t.expected.insert(t.expected.end(), c.expected.begin() + long(i), c.expected.begin() + long(i) + 3);
             unsigned char alpha = 255;
-            for (size_t k = 0; k < c.spec.palette.size(); ++k) {
-                const png_color& col = c.spec.palette[k];
+            for (size_t k = 0; k < c.layout.palette.size(); ++k) {
+                const png_color& col = c.layout.palette[k];
                 if (col.red == c.expected[i] && col.green == c.expected[i + 1] && col.blue == c.expected[i + 2])
-                    alpha = k < t.spec.paletteAlpha.size() ? t.spec.paletteAlpha[k] : 255;
+                    alpha = k < t.layout.paletteAlpha.size() ? t.layout.paletteAlpha[k] : 255;
             }
             t.expected.push_back(alpha);
         }
@@ -161,13 +161,13 @@ std::vector<PngCase> pngCases() {
     {  // grey with a transparent key: grey + alpha
         PngCase c;
         c.name = "grey8Key";
-        c.spec.width = w;
-        c.spec.height = h;
-        c.spec.colourType = PNG_COLOR_TYPE_GRAY;
-        c.spec.rows = pattern(w, h, 1);
-        c.spec.greyKey = true;
-        c.spec.greyKeyValue = c.spec.rows[3];
-        for (unsigned char v : c.spec.rows) c.expected.insert(c.expected.end(), {v, static_cast<unsigned char>(v == c.spec.rows[3] ? 0 : 255)});
+        c.layout.width = w;
+        c.layout.height = h;
+        c.layout.colourType = PNG_COLOR_TYPE_GRAY;
+        c.layout.rows = pattern(w, h, 1);
+        c.layout.greyKey = true;
+        c.layout.greyKeyValue = c.layout.rows[3];
+        for (unsigned char v : c.layout.rows) c.expected.insert(c.expected.end(), {v, static_cast<unsigned char>(v == c.layout.rows[3] ? 0 : 255)});
         c.bpp = 2;
         cases.push_back(c);
     }
@@ -177,13 +177,13 @@ std::vector<PngCase> pngCases() {
 TEST_F(CCImageTest, PngLayoutsDecodeToEightBitChannels) {
     for (const PngCase& c : pngCases()) {
         SCOPED_TRACE(c.name);
-        std::string file = vorn_test::encodePng(c.spec);
+        std::string file = vorn_test::encodePng(c.layout);
         ASSERT_FALSE(file.empty());
         CCImage img;
         ASSERT_TRUE(img.initWithImageData(bytes(file), file.size()));
         EXPECT_EQ(CCImage::Format::Png, img.getFormat());
-        EXPECT_EQ(c.spec.width, img.getWidth());
-        EXPECT_EQ(c.spec.height, img.getHeight());
+        EXPECT_EQ(c.layout.width, img.getWidth());
+        EXPECT_EQ(c.layout.height, img.getHeight());
         EXPECT_EQ(c.bpp, img.getBytesPerPixel());
         EXPECT_EQ(8, img.getBitsPerComponent());
         EXPECT_EQ(c.bpp == 2 || c.bpp == 4, img.hasAlpha());

@@ -12,7 +12,7 @@
 
 namespace vorn_test {
 
-struct PngSpec {
+struct PngLayout {
     int width = 0;
     int height = 0;
     int colourType = PNG_COLOR_TYPE_RGB;  // libpng's PNG_COLOR_TYPE_*
@@ -26,7 +26,7 @@ struct PngSpec {
     std::vector<unsigned char> rows;
 };
 
-inline size_t pngRowBytes(const PngSpec& s) {
+inline size_t pngRowBytes(const PngLayout& s) {
     int channels = 1;
     switch (s.colourType) {
     case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
@@ -45,7 +45,7 @@ inline void pngFlushNothing(png_structp) {}
 }  // namespace detail
 
 // The encoded file; empty on a libpng error.
-inline std::string encodePng(const PngSpec& s) {
+inline std::string encodePng(const PngLayout& s) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -82,7 +82,7 @@ inline std::string encodePng(const PngSpec& s) {
 inline std::string encodePng8(int width, int height, int bytesPerPixel, const unsigned char* pixels) {
     static const int types[5] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
                                  PNG_COLOR_TYPE_RGB_ALPHA};
-    PngSpec s;
+    PngLayout s;
     s.width = width;
     s.height = height;
     s.colourType = types[bytesPerPixel];

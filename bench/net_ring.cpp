@@ -1,0 +1,140 @@
+// Record ring throughput across two threads: CCircleQueue (the network
+// client's ring, 524288 bytes) against boost::lockfree::spsc_queue holding
+// the same records in the same memory, side by side in one run. One thread
+// appends 64-byte or 4 KiB records, the other copies them out.
+// Target: ours at least the peer's throughput (ratio >= 1.0).
+#include <benchmark/benchmark.h>
+#include <boost/lockfree/spsc_queue.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "core/net/CCircleQueue.h"
+
+namespace {
+
+const uint32_t kRingBytes = 524288;
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+template <size_t N>
+struct Slot {
+    char bytes[N];
+};
+
+template <size_t N>
+void BM_CircleQueue(benchmark::State& state) {
+    CCircleQueue q;
+    q.reset(new char[kRingBytes], kRingBytes);
+    std::atomic<bool> stop{false};
+    uint64_t consumed = 0, checksum = 0;
+    std::thread consumer([&] {
+        char buf[N];
+        for (;;) {
+            uint32_t len = N;
+            if (q.pop(buf, len) == 0) {
+                ++consumed;
+                benchmark::DoNotOptimize(buf);  // every byte counts as read
+                checksum += uint8_t(buf[N - 1]);
+            } else if (stop.load(std::memory_order_acquire) && q.empty()) {
+                break;
+            } else {
+                relax();
+            }
+        }
+    });
+    Slot<N> rec;
+    std::memset(rec.bytes, 7, N);
+    for (auto _ : state) {
+        while (q.append(rec.bytes, N) != 0) relax();
+    }
+    stop.store(true, std::memory_order_release);
+    consumer.join();
+    if (consumed != uint64_t(state.iterations())) state.SkipWithError("records lost");
+    benchmark::DoNotOptimize(checksum);
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * int64_t(N));
+}
+
+template <size_t N>
+void BM_BoostSpsc(benchmark::State& state) {
+    // The same memory budget: one slot per record of N bytes plus its length.
+    boost::lockfree::spsc_queue<Slot<N>> q(kRingBytes / (N + 4));
+    std::atomic<bool> stop{false};
+    uint64_t consumed = 0, checksum = 0;
+    std::thread consumer([&] {
+        Slot<N> buf;
+        for (;;) {
+            if (q.pop(buf)) {
+                ++consumed;
+                benchmark::DoNotOptimize(buf);  // keeps the compiler from trimming the copy
+                checksum += uint8_t(buf.bytes[N - 1]);
+            } else if (stop.load(std::memory_order_acquire) && q.read_available() == 0) {
+                break;
+            } else {
+                relax();
+            }
+        }
+    });
+    Slot<N> rec;
+    std::memset(rec.bytes, 7, N);
+    for (auto _ : state) {
+        while (!q.push(rec)) relax();
+    }
+    stop.store(true, std::memory_order_release);
+    consumer.join();
+    if (consumed != uint64_t(state.iterations())) state.SkipWithError("records lost");
+    benchmark::DoNotOptimize(checksum);
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * int64_t(N));
+}
+
+// Cross-core timings vary a lot with where the two threads land (and more
+// so on virtual machines): several repetitions, compared by their medians.
+#define VORN_RING_BENCH(fn, n) \
+    BENCHMARK_TEMPLATE(fn, n)->UseRealTime()->MinTime(0.3)->Repetitions(9)->ReportAggregatesOnly(true)
+VORN_RING_BENCH(BM_CircleQueue, 64);
+VORN_RING_BENCH(BM_BoostSpsc, 64);
+VORN_RING_BENCH(BM_CircleQueue, 4096);
+VORN_RING_BENCH(BM_BoostSpsc, 4096);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.aggregate_name == "median") times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const char* size : {"64", "4096"}) {
+            const std::string ours = std::string("BM_CircleQueue<") + size + ">";
+            const std::string peer = std::string("BM_BoostSpsc<") + size + ">";
+            if (times.count(ours) && times.count(peer) && times[ours] > 0)
+                printf("throughput ratio CCircleQueue / boost spsc_queue (medians), %s-byte records = %.2fx (target >= 1.0x)\n",
+                       size, times[peer] / times[ours]);
+        }
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,40 @@
+// Replays the committed fuzz corpus through the receive path under the
+// normal sanitized run; any over-read, overflow or broken invariant fails.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/base/CCLog.h"
+#include "tests/fuzz/ReceivePath.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+TEST(NetcoreFuzzReplayTest, EveryCorpusInputPassesTheReceivePath) {
+    const std::string dir = vorn_test::sourceDir() + "/tests/fuzz/corpus";
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 8u) << dir;
+    engine::LogCapture::start();
+    engine::LogCapture::setEcho(false);
+    int delivered = 0;
+    testing::internal::CaptureStdout();  // zip error lines of the compressed cases
+    for (const std::string& name : names) {
+        const std::string bytes = vorn_test::readFile(dir + "/" + name);
+        delivered += vorn_fuzz::runReceivePath(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        engine::LogCapture::clear();
+    }
+    testing::internal::GetCapturedStdout();
+    engine::LogCapture::stop();
+    EXPECT_GT(delivered, 0);  // the corpus reaches the decoders, not only the framer
+}
+
+}  // namespace
