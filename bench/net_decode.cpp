@@ -6,12 +6,12 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "core/net/CMessageQueue.h"
 #include "core/net/DecodedMsg.h"
 #include "core/net/MsgFormatG.h"
@@ -123,33 +123,14 @@ void BM_BareUncompress(benchmark::State& state) {
 BENCHMARK(BM_ClientReceive)->Arg(4096)->Arg(65536)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BareUncompress)->Arg(4096)->Arg(65536)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median")
-                times[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const char* size : {"4096", "65536"}) {
-            const std::string ours = std::string("BM_ClientReceive/") + size;
-            const std::string peer = std::string("BM_BareUncompress/") + size;
-            if (times.count(ours) && times.count(peer) && times[peer] > 0)
-                printf("time ratio client receive / bare uncompress (medians), %s-byte bodies = %.2fx (target <= 1.2x)\n", size,
-                       times[ours] / times[peer]);
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return vorn_bench::runWithRatios(argc, argv, [](const vorn_bench::Reporter& r) {
+        for (const char* size : {"4096", "65536"})
+            r.printRatio(
+                std::string("BM_ClientReceive/") + size, std::string("BM_BareUncompress/") + size,
+                vorn_bench::format("time ratio client receive / bare uncompress (medians), %s-byte bodies", size),
+                "<= 1.2x");
+    });
 }

@@ -8,12 +8,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <thread>
 
+#include "bench/BenchRatio.h"
 #include "core/net/CCircleQueue.h"
 
 namespace {
@@ -109,32 +108,15 @@ VORN_RING_BENCH(BM_BoostSpsc, 64);
 VORN_RING_BENCH(BM_CircleQueue, 4096);
 VORN_RING_BENCH(BM_BoostSpsc, 4096);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median") times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const char* size : {"64", "4096"}) {
-            const std::string ours = std::string("BM_CircleQueue<") + size + ">";
-            const std::string peer = std::string("BM_BoostSpsc<") + size + ">";
-            if (times.count(ours) && times.count(peer) && times[ours] > 0)
-                printf("throughput ratio CCircleQueue / boost spsc_queue (medians), %s-byte records = %.2fx (target >= 1.0x)\n",
-                       size, times[peer] / times[ours]);
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return vorn_bench::runWithRatios(argc, argv, [](const vorn_bench::Reporter& r) {
+        // Throughput: the peer's time over ours.
+        for (const char* size : {"64", "4096"})
+            r.printRatio(
+                std::string("BM_BoostSpsc<") + size + ">", std::string("BM_CircleQueue<") + size + ">",
+                vorn_bench::format("throughput ratio CCircleQueue / boost spsc_queue (medians), %s-byte records", size),
+                ">= 1.0x");
+    });
 }

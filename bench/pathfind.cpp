@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "core/pathfind/CAStar.h"
 #include "engine/base/CCLog.h"
 #include "engine/platform/CCImage.h"
@@ -279,18 +280,15 @@ BENCHMARK(BM_CAStar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0
 BENCHMARK(BM_Literal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BoostAStar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vorn_bench::runWithRatios(argc, argv, [](const vorn_bench::Reporter& r) {
         for (int i = 0; i < 2; ++i) {
             std::string arg = "/" + std::to_string(i);
             const std::string name = setFor(i).name;
-            double fast = times["BM_CAStar" + arg], lit = times["BM_Literal" + arg], boost = times["BM_BoostAStar" + arg];
+            double fast = r.time("BM_CAStar" + arg), lit = r.time("BM_Literal" + arg),
+                   boost = r.time("BM_BoostAStar" + arg);
             if (fast <= 0) continue;
             double n = double(setFor(i).queryCount);
             std::printf("%s: per query CAStar %.3f ms, literal %.3f ms, Boost astar_search %.3f ms\n", name.c_str(),
@@ -303,16 +301,5 @@ public:
                         name.c_str(), c.identical, c.queries, c.found, c.found ? c.costRatioSum / double(c.found) : 0.0,
                         c.costRatioWorst);
         }
-    }
-    std::map<std::string, double> times;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    });
 }

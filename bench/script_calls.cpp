@@ -9,11 +9,10 @@
 // (from the medians with --benchmark_repetitions=5, steadier on a busy machine).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <lua.hpp>
-#include <map>
 #include <string>
 
+#include "bench/BenchRatio.h"
 #include "core/app/ApplicationHost.h"
 #include "core/script/ScriptBridge.h"
 #include "engine/base/CCAutoreleasePool.h"
@@ -125,36 +124,14 @@ void BM_BoundFunctionFromScript(benchmark::State& state) { runLoop(state, "viaBi
 BENCHMARK(BM_BareCFunctionFromScript);
 BENCHMARK(BM_BoundFunctionFromScript);
 
-// Collects mean times to print the ratios after the normal report.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // With --benchmark_repetitions the median stands for the benchmark.
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-            times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto ratio = [&](const char* ours, const char* peer) {
-            if (times.count(ours) && times.count(peer) && times[peer] > 0)
-                printf("ratio %-28s / %-28s = %.2fx (target <= 1.5x)\n", ours, peer, times[ours] / times[peer]);
-        };
-        ratio("BM_PatternA", "BM_BarePcall");
-        ratio("BM_PatternB", "BM_BarePcall");
-        ratio("BM_BoundFunctionFromScript", "BM_BareCFunctionFromScript");
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return vorn_bench::runWithRatios(argc, argv, [](const vorn_bench::Reporter& r) {
+        const char* const pairs[][2] = {{"BM_PatternA", "BM_BarePcall"},
+                                        {"BM_PatternB", "BM_BarePcall"},
+                                        {"BM_BoundFunctionFromScript", "BM_BareCFunctionFromScript"}};
+        for (const auto& p : pairs)
+            r.printRatio(p[0], p[1], vorn_bench::format("ratio %-28s / %-28s", p[0], p[1]), "<= 1.5x");
+    });
 }

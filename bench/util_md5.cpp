@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "engine/platform/CCMD5.h"
 
 namespace {
@@ -55,28 +55,11 @@ void BM_MD5_OpenSSL(benchmark::State& state) {
 }
 BENCHMARK(BM_MD5_OpenSSL)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (times.count("BM_MD5_Ours") && times.count("BM_MD5_OpenSSL") && times["BM_MD5_OpenSSL"] > 0)
-            printf("ratio BM_MD5_Ours / BM_MD5_OpenSSL = %.2fx (target <= 1.5x)\n",
-                   times["BM_MD5_Ours"] / times["BM_MD5_OpenSSL"]);
-        printf("digests %s\n", std::memcmp(g_ours, g_openssl, 16) == 0 ? "agree" : "DIFFER");
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return vorn_bench::runWithRatios(argc, argv, [](const vorn_bench::Reporter& r) {
+        r.printRatio("BM_MD5_Ours", "BM_MD5_OpenSSL", "ratio BM_MD5_Ours / BM_MD5_OpenSSL", "<= 1.5x");
+        std::printf("digests %s\n", std::memcmp(g_ours, g_openssl, 16) == 0 ? "agree" : "DIFFER");
+    });
 }

@@ -6,10 +6,9 @@
 // Target: within 1.5x of the peer.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 
+#include "bench/BenchRatio.h"
 #include "core/base/TextHelpers.h"
 
 namespace {
@@ -54,27 +53,11 @@ void BM_StrUtf8StrLen(benchmark::State& state) {
 }
 BENCHMARK(BM_StrUtf8StrLen);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (times.count("BM_StrUtf8StrLen") && times["BM_PeerByteLoop"] > 0)
-            printf("ratio %-20s / %-20s = %.2fx (target <= 1.5x)\n", "BM_StrUtf8StrLen", "BM_PeerByteLoop",
-                   times["BM_StrUtf8StrLen"] / times["BM_PeerByteLoop"]);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return vorn_bench::runWithRatios(argc, argv, [](const vorn_bench::Reporter& r) {
+        r.printRatio("BM_StrUtf8StrLen", "BM_PeerByteLoop",
+                     vorn_bench::format("ratio %-20s / %-20s", "BM_StrUtf8StrLen", "BM_PeerByteLoop"), "<= 1.5x");
+    });
 }

@@ -15,40 +15,28 @@
 #include "engine/platform/JniBridge.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/script/LuaStack.h"
+#include "tests/support/EmbeddedJvm.h"
 #include "tests/support/ScriptHost.h"
 #include "tests/support/TestSupport.h"
 
 // The library's Java entries, driven the way the Java shell drives them: a
 // real JVM loads libvorn.so (running its load hook) and calls native-init on
 // an org.vorn.engine.EngineRenderer. The Java classes are compiled by the
-// build into VORN_ENTRY_CLASSPATH; VORN_LIBRARY_PATH is the library this
+// build into VORN_JVM_CLASSPATH; VORN_LIBRARY_PATH is the library this
 // executable links, so the JVM and the test share one set of globals.
 namespace {
 
 JavaVM* g_vm = nullptr;
 JNIEnv* g_env = nullptr;
 
-class JvmEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string cp = std::string("-Djava.class.path=") + VORN_ENTRY_CLASSPATH;
-        JavaVMOption options[2];
-        options[0].optionString = const_cast<char*>(cp.c_str());
-        options[1].optionString = const_cast<char*>("-Xmx64m");
-        JavaVMInitArgs args;
-        args.version = JNI_VERSION_1_8;
-        args.nOptions = 2;
-        args.options = options;
-        args.ignoreUnrecognized = JNI_FALSE;
-        ASSERT_EQ(JNI_OK, JNI_CreateJavaVM(&g_vm, reinterpret_cast<void**>(&g_env), &args));
+::testing::Environment* const g_jvmEnv =
+    ::testing::AddGlobalTestEnvironment(vorn_test::EmbeddedJvm::environment(VORN_JVM_CLASSPATH, {}, [] {
+        g_vm = vorn_test::EmbeddedJvm::vm();
+        g_env = vorn_test::EmbeddedJvm::env();
         // Nothing has handed the VM to the bridge yet: only the library's
         // load hook can do it from here on.
         ASSERT_EQ(nullptr, engine::JniBridge::getJavaVM());
-    }
-    // The JVM is left running: destroying it can hang, and the process is
-    // about to end anyway.
-};
-::testing::Environment* const g_jvmEnv = ::testing::AddGlobalTestEnvironment(new JvmEnvironment);
+    }));
 
 class JniEntriesTest : public ::testing::Test {
 protected:
@@ -90,28 +78,12 @@ protected:
         jstring lib = start ? env->NewStringUTF(VORN_LIBRARY_PATH) : nullptr;
         if (lib) env->CallStaticVoidMethod(probe, start, lib, static_cast<jint>(width), static_cast<jint>(height));
         if (env->ExceptionCheck()) {
-            pending = describePending(env);
+            pending = vorn_test::EmbeddedJvm::takePendingException(env);
         } else if (!lib) {
             pending = "driver not reachable";
         }
         env->PopLocalFrame(nullptr);
         return pending;
-    }
-
-    static std::string describePending(JNIEnv* env) {
-        jthrowable t = env->ExceptionOccurred();
-        env->ExceptionClear();
-        std::string text = "Java exception";
-        jclass cls = env->FindClass("java/lang/Object");
-        jmethodID toString = cls ? env->GetMethodID(cls, "toString", "()Ljava/lang/String;") : nullptr;
-        jstring s = toString ? static_cast<jstring>(env->CallObjectMethod(t, toString)) : nullptr;
-        if (s) {
-            const char* chars = env->GetStringUTFChars(s, nullptr);
-            if (chars) text = chars;
-            env->ReleaseStringUTFChars(s, chars);
-        }
-        env->ExceptionClear();
-        return text;
     }
 
     static engine::LuaStack* stack() {

@@ -16,6 +16,7 @@
 #include "core/sdk/SdkDelegate.h"
 #include "engine/base/CCLog.h"
 #include "engine/platform/JniBridge.h"
+#include "tests/support/EmbeddedJvm.h"
 #include "tests/support/ScriptHost.h"
 #include "tests/support/ScriptRefs.h"
 
@@ -27,7 +28,7 @@ using vorn_test::ScriptHost;
 // classes comSdk.ComSdkImpl (records calls, answers configured values; three
 // methods of the contract missing on purpose), comSdk.IComSdk (the natives)
 // and comSdk.SdkProbe (loads the library, calls back from a Java thread) are
-// compiled by the build into VORN_SDK_CLASSPATH.
+// compiled by the build into VORN_JVM_CLASSPATH.
 //
 // The JVM runs with -Xcheck:jni and its output is captured: a JNI call made
 // with an exception pending, or without checking for one where it must,
@@ -80,48 +81,35 @@ jclass globalClass(const char* name) {
     return global;
 }
 
-class JvmEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string cp = std::string("-Djava.class.path=") + VORN_SDK_CLASSPATH;
-        // Interpreted only, with the serial collector: no compiler or parallel
-        // collector threads, whose own (uninstrumented) synchronisation
-        // ThreadSanitizer cannot see.
-        JavaVMOption options[6];
-        options[0].optionString = const_cast<char*>(cp.c_str());
-        options[1].optionString = const_cast<char*>("-Xmx64m");
-        options[2].optionString = const_cast<char*>("-Xcheck:jni");
-        options[3].optionString = const_cast<char*>("-Xint");
-        options[4].optionString = const_cast<char*>("-XX:+UseSerialGC");
-        options[5].optionString = const_cast<char*>("vfprintf");
-        options[5].extraInfo = reinterpret_cast<void*>(&captureJvmOutput);
-        JavaVMInitArgs args;
-        args.version = JNI_VERSION_1_8;
-        args.nOptions = 6;
-        args.options = options;
-        args.ignoreUnrecognized = JNI_FALSE;
-        ASSERT_EQ(JNI_OK, JNI_CreateJavaVM(&g_vm, reinterpret_cast<void**>(&g_env), &args));
-        g_impl = globalClass("comSdk/ComSdkImpl");
-        g_natives = globalClass("comSdk/IComSdk");
-        g_probe = globalClass("comSdk/SdkProbe");
-        ASSERT_NE(nullptr, g_impl);
-        ASSERT_NE(nullptr, g_natives);
-        ASSERT_NE(nullptr, g_probe);
-        ASSERT_EQ(nullptr, JniInterfaceHelper::getJavaVM());
-        // The shell's System.load: the library's load hook runs in the JVM.
-        jmethodID load = g_env->GetStaticMethodID(g_probe, "load", "(Ljava/lang/String;)V");
-        ASSERT_NE(nullptr, load);
-        jstring path = g_env->NewStringUTF(VORN_LIBRARY_PATH);
-        g_env->CallStaticVoidMethod(g_probe, load, path);
-        ASSERT_FALSE(g_env->ExceptionCheck());
-        g_env->DeleteLocalRef(path);
-        // The engine's own bridge is not under test here: back to its host fallback.
-        engine::JniBridge::setJavaVM(nullptr);
-    }
-    // The JVM is left running: destroying it can hang, and the process is
-    // about to end anyway.
-};
-::testing::Environment* const g_jvmEnvironment = ::testing::AddGlobalTestEnvironment(new JvmEnvironment);
+// After the VM is up: the stub classes, and the shell's System.load.
+void prepareJava() {
+    g_vm = vorn_test::EmbeddedJvm::vm();
+    g_env = vorn_test::EmbeddedJvm::env();
+    g_impl = globalClass("comSdk/ComSdkImpl");
+    g_natives = globalClass("comSdk/IComSdk");
+    g_probe = globalClass("comSdk/SdkProbe");
+    ASSERT_NE(nullptr, g_impl);
+    ASSERT_NE(nullptr, g_natives);
+    ASSERT_NE(nullptr, g_probe);
+    ASSERT_EQ(nullptr, JniInterfaceHelper::getJavaVM());
+    // The shell's System.load: the library's load hook runs in the JVM.
+    jmethodID load = g_env->GetStaticMethodID(g_probe, "load", "(Ljava/lang/String;)V");
+    ASSERT_NE(nullptr, load);
+    jstring path = g_env->NewStringUTF(VORN_LIBRARY_PATH);
+    g_env->CallStaticVoidMethod(g_probe, load, path);
+    ASSERT_FALSE(g_env->ExceptionCheck());
+    g_env->DeleteLocalRef(path);
+    // The engine's own bridge is not under test here: back to its host fallback.
+    engine::JniBridge::setJavaVM(nullptr);
+}
+
+// Interpreted only, with the serial collector: no compiler or parallel
+// collector threads, whose own (uninstrumented) synchronisation
+// ThreadSanitizer cannot see.
+::testing::Environment* const g_jvmEnvironment = ::testing::AddGlobalTestEnvironment(vorn_test::EmbeddedJvm::environment(
+    VORN_JVM_CLASSPATH,
+    {{"-Xcheck:jni"}, {"-Xint"}, {"-XX:+UseSerialGC"}, {"vfprintf", reinterpret_cast<void*>(&captureJvmOutput)}},
+    prepareJava));
 
 // --- the Java side, from the test ---
 

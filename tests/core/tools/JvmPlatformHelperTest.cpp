@@ -8,38 +8,22 @@
 #include "core/util/TeskPlatformHelper.h"
 #include "engine/base/CCLog.h"
 #include "engine/platform/JniBridge.h"
+#include "tests/support/EmbeddedJvm.h"
 
 using engine::JniBridge;
 using engine::LogCapture;
 
 // A real JVM, created once for the process; the test's EngineHelper class is
-// compiled by the build into VORN_HELPER_CLASSPATH.
+// compiled by the build into VORN_JVM_CLASSPATH.
 namespace {
-JavaVM* g_vm = nullptr;
-
-class JvmEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string cp = std::string("-Djava.class.path=") + VORN_HELPER_CLASSPATH;
-        JavaVMOption options[2];
-        options[0].optionString = const_cast<char*>(cp.c_str());
-        options[1].optionString = const_cast<char*>("-Xmx64m");
-        JavaVMInitArgs args;
-        args.version = JNI_VERSION_1_8;
-        args.nOptions = 2;
-        args.options = options;
-        args.ignoreUnrecognized = JNI_FALSE;
-        JNIEnv* env = nullptr;
-        ASSERT_EQ(JNI_OK, JNI_CreateJavaVM(&g_vm, reinterpret_cast<void**>(&env), &args));
-    }
-};
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new JvmEnvironment);
+::testing::Environment* const g_env =
+    ::testing::AddGlobalTestEnvironment(vorn_test::EmbeddedJvm::environment(VORN_JVM_CLASSPATH));
 
 class JvmPlatformHelperTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(nullptr, g_vm);
-        JniBridge::setJavaVM(g_vm);
+        ASSERT_NE(nullptr, vorn_test::EmbeddedJvm::vm());
+        JniBridge::setJavaVM(vorn_test::EmbeddedJvm::vm());
         env = JniBridge::getEnv();
         ASSERT_NE(nullptr, env);
         helper = env->FindClass(TeskPlatformHelper::kJavaClass);

@@ -6,40 +6,24 @@
 
 #include "engine/base/CCLog.h"
 #include "engine/platform/JniBridge.h"
+#include "tests/support/EmbeddedJvm.h"
 
 using namespace engine;
 
 // A real JVM, created once for the process (a JVM cannot be created twice).
 // The probe class is compiled by the build; its folder comes in as
-// VORN_PROBE_CLASSPATH.
+// VORN_JVM_CLASSPATH.
 namespace {
-JavaVM* g_vm = nullptr;
-
-class JvmEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string cp = std::string("-Djava.class.path=") + VORN_PROBE_CLASSPATH;
-        JavaVMOption options[2];
-        options[0].optionString = const_cast<char*>(cp.c_str());
-        options[1].optionString = const_cast<char*>("-Xmx64m");
-        JavaVMInitArgs args;
-        args.version = JNI_VERSION_1_8;
-        args.nOptions = 2;
-        args.options = options;
-        args.ignoreUnrecognized = JNI_FALSE;
-        JNIEnv* env = nullptr;
-        ASSERT_EQ(JNI_OK, JNI_CreateJavaVM(&g_vm, reinterpret_cast<void**>(&env), &args));
-    }
-};
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new JvmEnvironment);
+::testing::Environment* const g_env =
+    ::testing::AddGlobalTestEnvironment(vorn_test::EmbeddedJvm::environment(VORN_JVM_CLASSPATH));
 
 const char* const kProbe = "org/vorn/probe/BridgeProbe";
 
 class JvmBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(nullptr, g_vm);
-        JniBridge::setJavaVM(g_vm);
+        ASSERT_NE(nullptr, vorn_test::EmbeddedJvm::vm());
+        JniBridge::setJavaVM(vorn_test::EmbeddedJvm::vm());
     }
     void TearDown() override {
         JniBridge::setJavaVM(nullptr);
@@ -49,7 +33,7 @@ protected:
 }  // namespace
 
 TEST_F(JvmBridgeTest, StringResultsAreUtf8) {
-    EXPECT_EQ(g_vm, JniBridge::getJavaVM());
+    EXPECT_EQ(vorn_test::EmbeddedJvm::vm(), JniBridge::getJavaVM());
     ASSERT_NE(nullptr, JniBridge::getEnv());
     // Not the JVM's modified UTF-8: U+1F600 is four bytes, NUL is one.
     EXPECT_EQ(std::string("h\xC3\xA9llo \xF0\x9F\x98\x80 a\0b", 15),
