@@ -2,7 +2,13 @@
 
 #include <cstdio>
 #include <string>
+#include <csignal>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "tests/support/TestSupport.h"
 
@@ -75,4 +81,40 @@ TEST(HostTest, FrameLimitEndsTheRunThroughThePurge) {
     EXPECT_EQ(0, help.status);
     EXPECT_NE(std::string::npos, help.output.find("--frames N")) << help.output;
     EXPECT_EQ(2, runHost("--bogus").status);
+}
+
+TEST(HostTest, InterruptEndsTheRunThroughThePurge) {
+    vorn_test::TempDir game;
+    game.write("res/scripts/main.lua",
+               "ExitHelper:getInstance():addExitExcute(function() print('exit handler ran') end)\n"
+               "local ticks = 0\n"
+               "CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()\n"
+               "  ticks = ticks + 1\n"
+               "  if ticks == 5 then print('running') io.stdout:flush() end\n"
+               "end, 0, false)\n");
+    std::string out = game.path() + "/out.txt";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        std::string res = game.path() + "/res", writable = game.path() + "/w";
+        execl(VORN_HOST_EXE, VORN_HOST_EXE, "--res", res.c_str(), "--writable", writable.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    // Wait (bounded) until the game is in its frame loop, then interrupt it.
+    bool running = false;
+    for (int i = 0; i < 600 && !running; ++i) {
+        running = vorn_test::readFile(out).find("running") != std::string::npos;
+        if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(running) << vorn_test::readFile(out);
+    kill(pid, SIGINT);
+    int raw = 0;
+    ASSERT_EQ(pid, waitpid(pid, &raw, 0));
+    std::string output = vorn_test::readFile(out);
+    ASSERT_TRUE(WIFEXITED(raw)) << output;
+    EXPECT_EQ(0, WEXITSTATUS(raw)) << output;
+    EXPECT_NE(std::string::npos, output.find("exit handler ran")) << output;
 }
