@@ -48,8 +48,10 @@ print(string.format("[demo] bit_xor(0xF0F0, 0x0FF0) = %d, zlib %d -> %d bytes, r
     bits:bit_xor(0xF0F0, 0x0FF0), #raw, #packed, tostring(tools:zip_uncompress(packed, #packed, 0) == raw)))
 
 -- Path finding on a map image, answered by the worker a frame or so later.
+local pathAnswered = false
 local request = PathFinder:getInstance():inquirePath("maps/demo_map.png", true, ccp(1, 0), ccp(12, 0), true,
     function(ok, result)
+        pathAnswered = true
         if not ok then print("[demo] no path around the wall") return end
         local points = {}
         for i = 0, result:getStepCount() - 1 do
@@ -70,7 +72,9 @@ entry = director:getScheduler():scheduleScriptFunc(function(dt)
     if ticks % 30 == 0 then
         print(string.format("[demo] t=%.2fs player x=%.1f", elapsed, player:getPositionX()))
     end
-    if elapsed >= 3.0 then
+    -- A few seconds of play, and the path answer in (the worker may lag
+    -- behind frames run back to back with --fast; give up after 30 s).
+    if elapsed >= 3.0 and (pathAnswered or elapsed >= 30.0) then
         director:getScheduler():unscheduleScriptEntry(entry)
         print("[demo] done, ending the director")
         director:endToLua()
