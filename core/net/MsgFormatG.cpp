@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/net/SerializeBuffer.h"
+#include "engine/base/ByteOrder.h"
 #include "engine/base/CCLog.h"
 
 namespace net {
@@ -19,15 +20,12 @@ inline void put16(char* p, uint32_t v) {
     p[0] = char(v & 0xFF);
     p[1] = char((v >> 8) & 0xFF);
 }
-inline void put32(char* p, uint32_t v) {
-    put16(p, v & 0xFFFF);
-    put16(p + 2, v >> 16);
-}
+inline void put32(char* p, uint32_t v) { engine::storeLE32(p, v); }
 inline uint32_t get16(const char* p) {
     const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
     return uint32_t(u[0]) | uint32_t(u[1]) << 8;
 }
-inline uint32_t get32(const char* p) { return get16(p) | get16(p + 2) << 16; }
+inline uint32_t get32(const char* p) { return engine::loadLE32(p); }
 
 class RuleG : public IFrameRule {
 public:

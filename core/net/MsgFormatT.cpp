@@ -4,22 +4,16 @@
 #include <cstring>
 
 #include "core/net/SerializeBuffer.h"
+#include "engine/base/ByteOrder.h"
 #include "engine/base/CCLog.h"
 
 namespace net {
 
 namespace {
 
-inline void put32(char* p, uint32_t v) {
-    p[0] = char(v >> 24);
-    p[1] = char((v >> 16) & 0xFF);
-    p[2] = char((v >> 8) & 0xFF);
-    p[3] = char(v & 0xFF);
-}
-inline uint32_t get32(const char* p) {
-    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-    return uint32_t(u[0]) << 24 | uint32_t(u[1]) << 16 | uint32_t(u[2]) << 8 | uint32_t(u[3]);
-}
+// The wire is big-endian whatever the host is.
+inline void put32(char* p, uint32_t v) { engine::storeBE32(p, v); }
+inline uint32_t get32(const char* p) { return engine::loadBE32(p); }
 
 class RuleT : public IFrameRule {
 public:

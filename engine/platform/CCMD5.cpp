@@ -2,24 +2,14 @@
 
 #include <cstring>
 
+#include "engine/base/ByteOrder.h"
+
 namespace engine {
 
 namespace {
 
-// Words are read and written byte by byte: MD5 is little-endian whatever the
-// processor, and the product's ARM targets must not see unaligned loads.
-// Compilers turn these into single loads/stores where that is allowed.
-inline uint32_t load32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-inline void store32(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
+inline uint32_t load32(const unsigned char* p) { return loadLE32(p); }
+inline void store32(unsigned char* p, uint32_t v) { storeLE32(p, v); }
 
 inline uint32_t rotl(uint32_t v, int s) { return (v << s) | (v >> (32 - s)); }
 

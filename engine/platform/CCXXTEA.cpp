@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engine/base/ByteOrder.h"
+
 namespace engine {
 
 namespace {
@@ -12,17 +14,8 @@ inline uint32_t mix(uint32_t y, uint32_t z, uint32_t sum, size_t p, uint32_t e, 
     return (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((sum ^ y) + (key[(p & 3) ^ e] ^ z));
 }
 
-inline uint32_t load32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-inline void store32(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
+inline uint32_t load32(const unsigned char* p) { return loadLE32(p); }
+inline void store32(unsigned char* p, uint32_t v) { storeLE32(p, v); }
 
 void wipe(void* p, size_t n) {
     volatile unsigned char* v = static_cast<volatile unsigned char*>(p);
