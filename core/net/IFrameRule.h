@@ -20,4 +20,13 @@ public:
                                 uint64_t& total) = 0;
 };
 
+// The framing rule of a message format with a static frame(data, available, total).
+template <class Format>
+class FormatFrameRule : public IFrameRule {
+public:
+    bool parseBufferLen(uint32_t, const char* data, uint32_t available, uint64_t& total) override {
+        return Format::frame(data, available, total);
+    }
+};
+
 }  // namespace net

@@ -27,13 +27,6 @@ inline uint32_t get16(const char* p) {
 }
 inline uint32_t get32(const char* p) { return engine::loadLE32(p); }
 
-class RuleG : public IFrameRule {
-public:
-    bool parseBufferLen(uint32_t, const char* data, uint32_t available, uint64_t& total) override {
-        return MsgFormatG::frame(data, available, total);
-    }
-};
-
 }  // namespace
 
 uint32_t MsgFormatG::encode(SerializeBuffer& out, uint32_t msgId, uint32_t type, int32_t district,
@@ -67,7 +60,7 @@ bool MsgFormatG::frame(const char* data, uint32_t available, uint64_t& total) {
 }
 
 IFrameRule& MsgFormatG::frameRule() {
-    static RuleG rule;
+    static FormatFrameRule<MsgFormatG> rule;
     return rule;
 }
 

@@ -15,13 +15,6 @@ namespace {
 inline void put32(char* p, uint32_t v) { engine::storeBE32(p, v); }
 inline uint32_t get32(const char* p) { return engine::loadBE32(p); }
 
-class RuleT : public IFrameRule {
-public:
-    bool parseBufferLen(uint32_t, const char* data, uint32_t available, uint64_t& total) override {
-        return MsgFormatT::frame(data, available, total);
-    }
-};
-
 }  // namespace
 
 uint32_t MsgFormatT::encode(SerializeBuffer& out, uint32_t msgId, uint32_t userId, uint32_t sessionId,
@@ -51,7 +44,7 @@ bool MsgFormatT::frame(const char* data, uint32_t available, uint64_t& total) {
 }
 
 IFrameRule& MsgFormatT::frameRule() {
-    static RuleT rule;
+    static FormatFrameRule<MsgFormatT> rule;
     return rule;
 }
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "tests/support/Md5Vectors.h"
 #include <sys/stat.h>
 
 #include <atomic>
@@ -22,20 +24,8 @@ using vorn_test::TempDir;
 
 namespace {
 
-struct Rfc {
-    const char* text;
-    const char* digest;
-};
-const Rfc kRfc1321[] = {
-    {"", "d41d8cd98f00b204e9800998ecf8427e"},
-    {"a", "0cc175b9c0f1b6a831c399e269772661"},
-    {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-    {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-    {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
-    {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-     "57edf4a22be3c955ac49da2e2107b67a"},
-};
+typedef vorn_test::Md5Vector Rfc;
+const auto& kRfc1321 = vorn_test::kRfc1321Md5;
 
 std::string hexOf(const unsigned char* bytes, size_t n) {
     char* h = Func_bin2hex(bytes, n);
