@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# The run command: installs what is missing, builds, and plays the bundled
-# demo game headless with vorn-host. Extra arguments go to vorn-host.
+# The run command: installs what is missing, builds, starts the demo game
+# server on loopback and plays the bundled demo game headless with
+# vorn-host. Extra arguments go to vorn-host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -G Ninja -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=OFF >/dev/null
 cmake --build build/release --target vorn-host -j"$(nproc)"
-exec build/release/host/vorn-host --res examples/demo/res --writable build/demo-writable "$@"
+
+mkdir -p build/demo-writable
+port_file=build/demo-writable/demo_server_port
+rm -f "$port_file"
+python3 tools/demo_server.py --port 0 --port-file "$port_file" --timeout 60 &
+server=$!
+trap 'kill "$server" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s "$port_file" ] && break; sleep 0.1; done
+if [ -s "$port_file" ]; then export VORN_DEMO_PORT="$(cat "$port_file")"; fi
+
+build/release/host/vorn-host --res examples/demo/res --writable build/demo-writable "$@"

@@ -12,6 +12,7 @@ end
 print("[demo] start file: " .. tostring(__LUA_STARTUP_FILE__))
 
 local util = require("util")
+local net_demo = require("net_demo")
 
 local director = CCDirector:sharedDirector()
 local winSize = director:getWinSize()
@@ -62,6 +63,16 @@ local request = PathFinder:getInstance():inquirePath("maps/demo_map.png", true, 
     end)
 print("[demo] asked for path " .. request)
 
+-- The demo server's port comes from the run command (tools/run-demo.sh).
+local port = tonumber(os.getenv("VORN_DEMO_PORT") or "")
+if port then
+    net_demo.start("127.0.0.1", port)
+else
+    net_demo.done = "no server configured"
+    print("[demo] net: no demo server (VORN_DEMO_PORT is not set)")
+end
+local startTick = FuncHelperUtil:getTickCount()
+
 local elapsed, ticks = 0, 0
 local entry
 entry = director:getScheduler():scheduleScriptFunc(function(dt)
@@ -72,9 +83,12 @@ entry = director:getScheduler():scheduleScriptFunc(function(dt)
     if ticks % 30 == 0 then
         print(string.format("[demo] t=%.2fs player x=%.1f", elapsed, player:getPositionX()))
     end
-    -- A few seconds of play, and the path answer in (the worker may lag
-    -- behind frames run back to back with --fast; give up after 30 s).
-    if elapsed >= 3.0 and (pathAnswered or elapsed >= 30.0) then
+    -- A few seconds of play, the path answer in and the network round done
+    -- (workers and the server may lag behind frames run back to back with
+    -- --fast: give up after 20 s of real time).
+    local waited = (FuncHelperUtil:getTickCount() - startTick) % 4294967296
+    if elapsed >= 3.0 and ((pathAnswered and net_demo.done) or waited >= 20000) then
+        print("[demo] net: " .. tostring(net_demo.done or "timed out"))
         director:getScheduler():unscheduleScriptEntry(entry)
         print("[demo] done, ending the director")
         director:endToLua()
