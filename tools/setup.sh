@@ -9,7 +9,7 @@ PKGS=(
   libsqlite3-dev libpng-dev libjpeg-dev libfreetype-dev fonts-dejavu-core
   openjdk-17-jdk-headless
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  nginx-light python3 clang libssl-dev libboost-dev libboost-graph-dev
+  nginx-light python3 clang libssl-dev libboost-dev libboost-graph-dev curl unzip openssl
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -8,7 +8,8 @@
 #include "core/work/thread_ex.h"
 
 namespace {
-const long kConnectTimeout = 20;  // seconds
+const long kConnectTimeout = 20;     // seconds
+const long kReceiveBuffer = 256 * 1024;  // libcurl's read size and our write buffer
 }
 
 int64_t localFileSize(const std::string& path) {
@@ -26,6 +27,7 @@ QueuedTransfer::QueuedTransfer(long timeoutSeconds, const std::atomic<bool>* sto
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeout);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &QueuedTransfer::onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &QueuedTransfer::onWrite);
@@ -35,16 +37,19 @@ QueuedTransfer::QueuedTransfer(long timeoutSeconds, const std::atomic<bool>* sto
 size_t QueuedTransfer::onHeader(char* data, size_t size, size_t count, void* arg) {
     QueuedTransfer* self = static_cast<QueuedTransfer*>(arg);
     size_t n = size * count;
-    if (!self->m_header) return n;
     int status = 0;
     std::string value;
     int64_t length = 0;
     if (CurlHandle::statusOfLine(data, n, &status)) {
         // A new response (after a redirect or an interim one) starts over.
-        self->m_header->status.store(status, std::memory_order_relaxed);
-        self->m_header->contentLength.store(0, std::memory_order_relaxed);
+        self->m_announced = -1;
+        if (self->m_header) {
+            self->m_header->status.store(status, std::memory_order_relaxed);
+            self->m_header->contentLength.store(0, std::memory_order_relaxed);
+        }
     } else if (CurlHandle::headerValue(data, n, "content-length", &value) && CurlHandle::parseSize(value, &length)) {
-        self->m_header->contentLength.store(length, std::memory_order_relaxed);
+        self->m_announced = length;
+        if (self->m_header) self->m_header->contentLength.store(length, std::memory_order_relaxed);
     }
     return n;
 }
@@ -62,16 +67,21 @@ bool QueuedTransfer::run(const std::string& url, const std::string& file, Transf
     *out = TransferOutcome();
     FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) return false;
+    std::setvbuf(f, nullptr, _IOFBF, static_cast<size_t>(kReceiveBuffer));
     if (m_header) m_header->reset();
     if (m_written) m_written->store(0, std::memory_order_relaxed);
     m_file = f;
     m_writeOk = true;
+    m_announced = -1;
     m_handle.setUrl(url);
     out->curlCode = static_cast<int>(curl_easy_perform(m_handle.get()));
     bool closed = std::fclose(f) == 0;
     m_file = nullptr;
     out->status = m_handle.responseCode();
-    out->announced = m_handle.contentLength();
+    // The length the final response announced. libcurl ignores a
+    // Content-Length beside a chunked body; such a body that disagrees with
+    // its own announcement counts as a mismatch.
+    out->announced = m_announced >= 0 ? m_announced : m_handle.contentLength();
     out->fileOk = m_writeOk && closed;
     return true;
 }

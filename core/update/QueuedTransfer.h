@@ -7,6 +7,8 @@
 // a 20 s connect limit, no reuse of connections, the header callback that
 // keeps the progress readings (status of the latest status line of any HTTP
 // version, case-insensitive 64-bit Content-Length) and the write callback.
+// The announced length is the final response's Content-Length (also when
+// libcurl set it aside for a chunked body), else libcurl's, else none.
 //
 // The result (classify): a libcurl error gives its code; a failed write or
 // close gives -1; status 200 succeeds when the response announced no length
@@ -53,6 +55,7 @@ private:
     std::atomic<int64_t>* m_written;
     void* m_file = nullptr;  // FILE* of the running transfer
     bool m_writeOk = true;
+    int64_t m_announced = -1;  // Content-Length of the latest response, -1 when none
 };
 
 // Size of a file from the file system, -1 when it is missing or inaccessible

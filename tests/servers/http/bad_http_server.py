@@ -126,8 +126,8 @@ class Handler(socketserver.BaseRequestHandler):
         r = headers.get('range', '')
         if not r.startswith('bytes='):
             return None
-        spec = r[6:].split(',')[0]
-        first, _, last = spec.partition('-')
+        first_range = r[6:].split(',')[0]
+        first, _, last = first_range.partition('-')
         start = int(first) if first else 0
         end = int(last) if last else n - 1
         return start, min(end, n - 1)

@@ -1,0 +1,80 @@
+#pragma once
+// ZipUnpacker: the one zip unpacker of the update subsystem (the download
+// queue's uncompress, VornDownloader::uncompress and the pack updaters'
+// incremental unpacking).
+//
+// Safety: an archive is content from outside. Every entry is checked before
+// anything is written for it; the archive fails (and nothing more is
+// written) at the first entry whose name is empty, longer than 511 bytes,
+// holds a zero byte or a backslash, starts with "/" or a drive letter
+// ("C:"), or has a ".." component, and at any entry recorded as a symbolic
+// link. Missing folders inside the destination are created (every level,
+// mode 0777 under the process's mask), so archives without folder entries
+// unpack. Each file entry is written to "<target>.tmp", every write, the
+// close and the entry's CRC are checked, and only then is it renamed over
+// the target: an interrupted or failed unpack leaves only whole files (the
+// entries done before the failure stay).
+//
+// Incremental use (e.g. 100 entries per frame with progress):
+//   ZipUnpacker unpacker;
+//   if (!unpacker.open(zip, folder)) ...fail...
+//   while (unpacker.step(100) == ZipUnpacker::InProgress)
+//       report(unpacker.entriesDone(), unpacker.entryCount());
+//   // Done or Failed
+// One-shot: ZipUnpacker::unpackAll(zip, folder).
+//
+// The destination folder is created when missing; entry paths are the
+// folder joined with the entry name (a "/" is added when the folder has no
+// trailing separator). One unpacker is used by one thread at a time;
+// different unpackers are independent.
+#include <cstdint>
+#include <string>
+
+class ZipUnpacker {
+public:
+    enum Status { InProgress, Done, Failed };
+
+    ZipUnpacker() = default;
+    ~ZipUnpacker();
+
+    // Opens the archive and reads its entry count; false (and closed) when it
+    // cannot be opened, its directory cannot be read, or the folder cannot be
+    // created.
+    bool open(const std::string& zipPath, const std::string& folder);
+    // Unpacks up to maxEntries further entries (maxEntries <= 0: all).
+    // Failed closes the archive; so does Done.
+    Status step(int maxEntries);
+    Status status() const { return m_status; }
+    uint64_t entriesDone() const { return m_done; }
+    uint64_t entryCount() const { return m_count; }
+    // Why it failed (for logs), "" otherwise.
+    const std::string& error() const { return m_error; }
+    void close();
+
+    // Called with the full path of each entry before it is unpacked.
+    typedef void (*EntryLogFn)(const std::string& fullPath);
+    void setEntryLog(EntryLogFn fn) { m_log = fn; }
+
+    static bool unpackAll(const std::string& zipPath, const std::string& folder, EntryLogFn log = nullptr);
+    // The name check above (without the symbolic-link test).
+    static bool isSafeEntryName(const std::string& name);
+    // Creates a folder and its missing parents (0777 under the mask); true
+    // when it is a folder afterwards.
+    static bool createFolders(const std::string& folder);
+
+    ZipUnpacker(const ZipUnpacker&) = delete;
+    ZipUnpacker& operator=(const ZipUnpacker&) = delete;
+
+private:
+    bool unpackCurrent();
+    bool fail(const std::string& why);
+
+    void* m_zip = nullptr;  // minizip's unzFile
+    std::string m_folder;   // ends with "/"
+    std::string m_lastFolder;  // the folder of the last file entry, known to exist
+    uint64_t m_count = 0;
+    uint64_t m_done = 0;
+    Status m_status = Failed;
+    std::string m_error;
+    EntryLogFn m_log = nullptr;
+};
