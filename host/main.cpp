@@ -1,6 +1,13 @@
 // vorn-host: the headless shell. It plays the Java shell's part — native-init
-// with a window size, the frame loop at the animation interval, exit — and
-// runs a game's res/ folder.
+// with a window size, the frame loop at the animation interval, touches,
+// exit — and runs a game's res/ folder.
+//
+// Touches: --touch "PHASE:ID:X,Y@FRAME; ..." (repeatable) plays touches as
+// the platform would deliver them: each step is injected into the touch
+// dispatcher at the start of frame FRAME (1-based), before that frame's
+// scheduler tick. Positions are world (design) coordinates, origin at the
+// lower left. PHASE is began, moved, ended, cancelled, or tap (a began at
+// FRAME and an ended at FRAME + 1). See engine/director/TouchScript.h.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -11,11 +18,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
+#include <vector>
 
 #include "core/app/ApplicationHost.h"
 #include "core/base/SingletonManager.h"
 #include "engine/base/ScriptEngine.h"
 #include "engine/director/CCDirector.h"
+#include "engine/director/TouchScript.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/script/LuaStack.h"
@@ -44,11 +53,17 @@ const char* kHelp =
     "  --seconds S      stop after S seconds of wall-clock time\n"
     "  --fast           run frames back to back; each still advances time by\n"
     "                   exactly one animation interval (deterministic)\n"
+    "  --touch STEPS    play touches: \"PHASE:ID:X,Y@FRAME; ...\" with PHASE\n"
+    "                   began, moved, ended, cancelled or tap (began at FRAME,\n"
+    "                   ended at FRAME+1); X,Y in design coordinates (origin\n"
+    "                   lower left); injected at the start of frame FRAME\n"
+    "                   (1-based). Repeatable.\n"
     "  --help           this text\n"
     "\n"
     "Script modules opened at start-up: the engine bindings (CCDirector,\n"
-    "CCNode, CCLayer, CCScene, CCScheduler, CCFileUtils, CCNotificationCenter,\n"
-    "value types), LuaProxy, struct (pack/unpack/size), lpeg, UIInterface,\n"
+    "CCNode, CCLayer, CCLayerColor, CCScene, CCScheduler, CCFileUtils,\n"
+    "CCNotificationCenter, the actions (CCSequence, CCMoveTo, CCFadeIn, ...),\n"
+    "touches (CCTouch, CCTouchDispatcher:injectTouch), value types), LuaProxy, struct (pack/unpack/size), lpeg, UIInterface,\n"
     "\"protobuf.c\" (require it: protocol-buffer wire-format encode/decode of\n"
     "varints, zigzag, fixed32/64, floats, length-delimited fields and whole\n"
     "messages as {field, wiretype, value} lists), qvtr, TableViewVertical.\n"
@@ -81,6 +96,7 @@ int main(int argc, char** argv) {
     long frames = -1;
     double seconds = -1;
     bool fast = false;
+    std::vector<engine::TouchScript::Step> touches;
 
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -111,6 +127,12 @@ int main(int argc, char** argv) {
             if (seconds <= 0) { fprintf(stderr, "vorn-host: --seconds wants a positive number\n"); return 2; }
         } else if (a == "--fast") {
             fast = true;
+        } else if (a == "--touch") {
+            std::string error;
+            if (!engine::TouchScript::parse(value("--touch"), touches, &error)) {
+                fprintf(stderr, "vorn-host: --touch: %s\n", error.c_str());
+                return 2;
+            }
         } else {
             fprintf(stderr, "vorn-host: unknown option %s (see --help)\n", a.c_str());
             return 2;
@@ -149,6 +171,8 @@ int main(int argc, char** argv) {
         director->end();
     }
 
+    engine::TouchScript::install(touches);
+
     const double interval = director->getAnimationInterval();
     const auto frameTime = std::chrono::duration<double>(interval);
     const auto start = std::chrono::steady_clock::now();
@@ -173,6 +197,7 @@ int main(int argc, char** argv) {
     printf("vorn-host: %ld frames, exit status %d\n", frame, status);
     // Teardown as at library unload: the host's purges, the services in
     // creation order, then the Lua state (its finalizers free script-owned values).
+    engine::TouchScript::uninstall();
     delete host;
     Base::SingletonManager::sharedInstance()->destroySingleton();
     engine::ScriptEngineManager::purgeSharedManager();

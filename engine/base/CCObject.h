@@ -88,6 +88,19 @@ inline void setRetained(T*& slot, U* value) {
     slot = value;
 }
 
+// The end of a create() factory: a new object whose initialisation
+// succeeded goes to the autorelease pool; one whose initialisation failed is
+// released and null is returned.
+template <class T>
+inline T* autoreleasedIf(T* object, bool initialised) {
+    if (initialised) {
+        object->autorelease();
+        return object;
+    }
+    object->release();
+    return nullptr;
+}
+
 template <class T>
 inline void safeRelease(T*& slot) {
     if (slot) { slot->release(); slot = nullptr; }

@@ -19,19 +19,23 @@ enum class ScriptType { None, Lua };
 
 // One argument of a handler call.
 struct ScriptArg {
-    enum class Kind { Int, Float, Bool, String, Nil, Object };
+    enum class Kind { Int, Float, Bool, String, Nil, Object, Numbers };
     Kind kind = Kind::Nil;
     long long i = 0;
     double f = 0;
     std::string s;                  // String: any bytes
     CCObject* object = nullptr;     // Object: pushed through the identity table
     const char* typeName = nullptr; // Object: script type name
+    std::vector<double> numbers;    // Numbers: pushed as an array {n1, n2, ...}
 
     static ScriptArg Int(long long v) { ScriptArg a; a.kind = Kind::Int; a.i = v; return a; }
     static ScriptArg Float(double v) { ScriptArg a; a.kind = Kind::Float; a.f = v; return a; }
     static ScriptArg Bool(bool v) { ScriptArg a; a.kind = Kind::Bool; a.i = v ? 1 : 0; return a; }
     static ScriptArg String(std::string v) { ScriptArg a; a.kind = Kind::String; a.s = std::move(v); return a; }
     static ScriptArg Nil() { return ScriptArg(); }
+    static ScriptArg Numbers(std::vector<double> v) {
+        ScriptArg a; a.kind = Kind::Numbers; a.numbers = std::move(v); return a;
+    }
     static ScriptArg Object(CCObject* o, const char* type) {
         ScriptArg a; a.kind = o ? Kind::Object : Kind::Nil; a.object = o; a.typeName = type; return a;
     }
@@ -83,5 +87,14 @@ private:
 
 // Convenience: the installed engine, or null.
 inline ScriptEngine* currentScriptEngine() { return ScriptEngineManager::sharedManager()->getScriptEngine(); }
+
+// Releases the handler held in `slot` through the installed engine and
+// clears the slot (cleared first: the release may run script code).
+inline void releaseScriptHandler(int& slot) {
+    int handler = slot;
+    slot = 0;
+    if (handler)
+        if (ScriptEngine* engine = currentScriptEngine()) engine->removeScriptHandler(handler);
+}
 
 }  // namespace engine

@@ -1,8 +1,12 @@
 #include "engine/director/CCDirector.h"
 
+#include "engine/actions/CCActionManager.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCLog.h"
+#include "engine/director/CCDrawLog.h"
 #include "engine/director/CCGLView.h"
+#include "engine/director/CCKeypadDispatcher.h"
+#include "engine/director/CCTouchDispatcher.h"
 #include "engine/director/CCNotificationCenter.h"
 #include "engine/director/CCScheduler.h"
 #include "engine/director/GLStandIn.h"
@@ -22,9 +26,21 @@ CCDirector* CCDirector::sharedDirector() {
     return director;
 }
 
-CCDirector::CCDirector() : m_scheduler(new CCScheduler()) {}
+CCDirector::CCDirector()
+    : m_scheduler(new CCScheduler()),
+      m_actionManager(new CCActionManager()),
+      m_touchDispatcher(new CCTouchDispatcher()),
+      m_keypadDispatcher(new CCKeypadDispatcher()) {
+    m_scheduler->scheduleSystemUpdate(m_actionManager);
+}
 
-CCDirector::~CCDirector() { safeRelease(m_scheduler); }
+CCDirector::~CCDirector() {
+    delete m_keypadDispatcher;
+    delete m_touchDispatcher;
+    m_scheduler->unscheduleSystemUpdate(m_actionManager);
+    safeRelease(m_actionManager);
+    safeRelease(m_scheduler);
+}
 
 void CCDirector::setOpenGLView(CCGLView* view) {
     m_view = view;
@@ -184,6 +200,7 @@ void CCDirector::stepFrame(float dt) {
     m_scheduler->update(m_paused ? 0.0f : dt);
 
     // 4. Drawing, each root kept alive through its visit.
+    CCDrawLog::beginFrame();
     for (CCNode* root : {static_cast<CCNode*>(m_runningScene), m_notificationNode}) {
         if (!root) continue;
         root->retain();
@@ -213,6 +230,7 @@ void CCDirector::purgeDirector() {
     CCNotificationCenter::sharedNotificationCenter()->postNotification(kDirectorWillExitNotification);
 
     stopAnimation();
+    m_touchDispatcher->cancelAllTouches();
 
     // Exit handlers may ask for scene changes; repeat until nothing is left
     // (bounded: a handler that keeps adding scenes cannot hold the purge).
@@ -241,6 +259,7 @@ void CCDirector::purgeDirector() {
         node->release();
     }
 
+    m_actionManager->removeAllActions();
     m_scheduler->unscheduleAll();
     m_scheduler->setTimeScale(1.0f);
     PoolManager::drainBottom();

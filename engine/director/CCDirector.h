@@ -6,10 +6,19 @@
 //   2. the pending scene switch: the old scene gets onExitTransitionDidStart
 //      and onExit (and cleanup unless it was covered by pushScene), then the
 //      new one gets onEnter and onEnterTransitionDidFinish
-//   3. the scheduler's tick, with dt 0 while the director is paused
-//   4. visit of the running scene, then of the notification node
+//   3. the scheduler's tick (time-scaled, dt 0 while the director is
+//      paused): first its system update, the action manager, which steps
+//      every running action; then the per-frame updates by priority, the
+//      timed operations and the script entries
+//   4. visit of the running scene, then of the notification node (the draw
+//      log of the GL stand-in collects this frame's draws)
 //   5. drain of the main thread's autorelease pool
 //   6. the purge, when end() was requested
+// Touches injected between frames (CCTouchDispatcher) are dispatched at
+// once, outside this sequence, as the platform would between two frames;
+// a played touch script (TouchScript, vorn-host --touch) injects its steps
+// from a frame-start hook, in step 1. Actions started during a frame first
+// step in the next frame's tick.
 // mainLoop() is the host's per-frame call: one stepFrame of the animation
 // interval while animating; while the animation is stopped only a requested
 // purge runs.
@@ -33,6 +42,9 @@ class CCGLView;
 class CCNode;
 class CCScene;
 class CCScheduler;
+class CCActionManager;
+class CCKeypadDispatcher;
+class CCTouchDispatcher;
 
 enum { kCCDirectorProjection2D = 0, kCCDirectorProjection3D = 1 };
 
@@ -81,6 +93,12 @@ public:
     CCNode* getNotificationNode() const { return m_notificationNode; }
 
     CCScheduler* getScheduler() const { return m_scheduler; }
+    // Lives as long as the director; the purge removes all actions.
+    CCActionManager* getActionManager() const { return m_actionManager; }
+    // Live as long as the director; the purge cancels the touches that are
+    // down before the scenes exit.
+    CCTouchDispatcher* getTouchDispatcher() const { return m_touchDispatcher; }
+    CCKeypadDispatcher* getKeypadDispatcher() const { return m_keypadDispatcher; }
 
     // Frames run since the director started (a purge resets it).
     unsigned int getTotalFrames() const { return m_totalFrames; }
@@ -124,6 +142,9 @@ private:
 
     CCGLView* m_view = nullptr;
     CCScheduler* m_scheduler = nullptr;
+    CCActionManager* m_actionManager = nullptr;
+    CCTouchDispatcher* m_touchDispatcher = nullptr;
+    CCKeypadDispatcher* m_keypadDispatcher = nullptr;
     CCScene* m_runningScene = nullptr;   // retained
     CCScene* m_nextScene = nullptr;      // retained
     std::vector<CCScene*> m_sceneStack;  // each retained

@@ -63,6 +63,20 @@ void CCScheduler::unscheduleUpdateForTarget(CCObject* target) {
     }
 }
 
+void CCScheduler::scheduleSystemUpdate(CCObject* target) {
+    if (target && !hasSystemUpdate(target)) m_systemUpdates.push_back(target);
+}
+
+void CCScheduler::unscheduleSystemUpdate(CCObject* target) {
+    auto it = std::find(m_systemUpdates.begin(), m_systemUpdates.end(), target);
+    if (it != m_systemUpdates.end()) *it = nullptr;  // erased after a tick
+    if (!m_ticking) sweep();
+}
+
+bool CCScheduler::hasSystemUpdate(CCObject* target) const {
+    return target && std::find(m_systemUpdates.begin(), m_systemUpdates.end(), target) != m_systemUpdates.end();
+}
+
 void CCScheduler::scheduleSelector(ScheduleFn fn, CCObject* target, float interval, unsigned int repeat,
                                    float delay, bool paused) {
     if (!target || !fn) return;
@@ -192,6 +206,10 @@ void CCScheduler::update(float dt) {
     dt *= m_timeScale;
     m_ticking = true;
 
+    // By index: a system update may add another (it runs in this tick).
+    for (size_t i = 0; i < m_systemUpdates.size(); ++i)
+        if (CCObject* target = m_systemUpdates[i]) target->update(dt);
+
     // The main lists do not grow during the tick (additions go to the pending
     // lists), so indices and element references stay valid across callbacks.
     for (size_t i = 0; i < m_updates.size(); ++i) {
@@ -229,6 +247,8 @@ void CCScheduler::update(float dt) {
 }
 
 void CCScheduler::sweep() {
+    m_systemUpdates.erase(std::remove(m_systemUpdates.begin(), m_systemUpdates.end(), nullptr),
+                          m_systemUpdates.end());
     auto gone = [](const auto& e) { return e.removed; };
     m_updates.erase(std::remove_if(m_updates.begin(), m_updates.end(), gone), m_updates.end());
     m_selectors.erase(std::remove_if(m_selectors.begin(), m_selectors.end(), gone), m_selectors.end());

@@ -2,10 +2,11 @@
 // The scheduler: per-frame updates and timed member operations for any
 // engine object, and timed script functions.
 //
-// One tick (update(dt)) runs, in this order: the per-frame updates in
-// ascending priority (equal priorities in registration order), then the
-// timed operations in scheduling order, then the script entries in
-// scheduling order.
+// One tick (update(dt)) runs, in this order: the system updates (the
+// engine's own per-frame services, such as the director's action manager),
+// the per-frame updates in ascending priority (equal priorities in
+// registration order), then the timed operations in scheduling order, then
+// the script entries in scheduling order.
 //
 // Timing: each timed entry accumulates the (time-scaled) tick delta and
 // fires when the accumulated time reaches its delay (first fire only, when a
@@ -45,6 +46,14 @@ public:
     // second entry.
     void scheduleUpdateForTarget(CCObject* target, int priority, bool paused);
     void unscheduleUpdateForTarget(CCObject* target);
+
+    // System updates: target->update(dt) first in every tick, in the order
+    // added. They belong to the engine, not to a run: unscheduleAll and
+    // unscheduleAllForTarget leave them, pauseTarget does not pause them,
+    // and updateCount does not count them. Not retained.
+    void scheduleSystemUpdate(CCObject* target);
+    void unscheduleSystemUpdate(CCObject* target);
+    bool hasSystemUpdate(CCObject* target) const;
 
     // Calls (target->*fn)(elapsed) every `interval` seconds after `delay`;
     // repeat n fires n+1 times, kCCRepeatForever until unscheduled.
@@ -119,6 +128,7 @@ private:
     // time since its previous fire).
     static bool advance(float dt, float interval, float delay, bool useDelay, float& elapsed, float& elapsedOut);
 
+    std::vector<CCObject*> m_systemUpdates;
     std::vector<UpdateEntry> m_updates, m_pendingUpdates;
     std::vector<SelectorEntry> m_selectors, m_pendingSelectors;
     std::vector<ScriptEntry> m_scripts, m_pendingScripts;

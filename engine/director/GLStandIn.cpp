@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "engine/director/CCGLStateCache.h"
+#include "engine/director/CCShaderCache.h"
+
 namespace engine {
 
 namespace {
@@ -18,8 +21,15 @@ void GLStandIn::record(const std::string& call) {
 }
 
 void GLStandIn::initDrawingPrimitives() { record("initDrawingPrimitives"); }
-void GLStandIn::invalidateStateCache() { record("invalidateStateCache"); }
-void GLStandIn::reloadDefaultShaders() { record("reloadDefaultShaders"); }
+void GLStandIn::invalidateStateCache() {
+    record("invalidateStateCache");
+    CCGLStateCache::invalidate();
+}
+
+void GLStandIn::reloadDefaultShaders() {
+    record("reloadDefaultShaders");
+    CCShaderCache::sharedShaderCache()->reloadDefaultShaders();
+}
 
 void GLStandIn::reloadAllTextures() {
     record("reloadAllTextures");

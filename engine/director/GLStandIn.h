@@ -2,7 +2,10 @@
 // Stand-in for the graphics-context operations the engine runs when the GL
 // context is created or re-created. Nothing is drawn headless; each call is
 // recorded by name in a call log so callers can check what ran and in which
-// order.
+// order. The state-cache and shader calls also act: invalidateStateCache
+// invalidates CCGLStateCache, reloadDefaultShaders reloads the programs of
+// CCShaderCache (and runs its reload hooks). The parts of the stand-in:
+// CCGLProgram, CCShaderCache, CCGLStateCache and CCDrawLog.
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,17 +1,22 @@
 #include "engine/scene/CCLayer.h"
 
+#include "engine/base/ScriptEngine.h"
 #include "engine/director/CCDirector.h"
+#include "engine/director/CCKeypadDispatcher.h"
 
 namespace engine {
 
+namespace {
+CCKeypadDispatcher* keypad() { return CCDirector::sharedDirector()->getKeypadDispatcher(); }
+}  // namespace
+
+CCLayer::CCLayer() { setTouchMode(kCCTouchesAllAtOnce); }
+
+CCLayer::~CCLayer() { unregisterScriptKeypadHandler(); }
+
 CCLayer* CCLayer::create() {
     CCLayer* layer = new CCLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    layer->release();
-    return nullptr;
+    return autoreleasedIf(layer, layer->init());
 }
 
 bool CCLayer::init() {
@@ -23,42 +28,34 @@ bool CCLayer::init() {
 }
 
 void CCLayer::onEnter() {
-    if (m_touchEnabled) registerWithTouchDispatcher();
+    if (m_keypadEnabled) keypad()->addDelegate(this);
     CCNode::onEnter();
 }
 
 void CCLayer::onExit() {
-    if (m_touchEnabled) unregisterWithTouchDispatcher();
+    if (m_keypadEnabled) keypad()->removeDelegate(this);
     CCNode::onExit();
 }
 
-void CCLayer::setTouchEnabled(bool enabled) {
-    if (enabled == m_touchEnabled) return;
-    m_touchEnabled = enabled;
+void CCLayer::setKeypadEnabled(bool enabled) {
+    if (enabled == m_keypadEnabled) return;
+    m_keypadEnabled = enabled;
     if (!isRunning()) return;
     if (enabled)
-        registerWithTouchDispatcher();
+        keypad()->addDelegate(this);
     else
-        unregisterWithTouchDispatcher();
+        keypad()->removeDelegate(this);
 }
 
-void CCLayer::reregister() {
-    if (m_touchEnabled && isRunning()) {
-        unregisterWithTouchDispatcher();
-        registerWithTouchDispatcher();
-    }
+void CCLayer::registerScriptKeypadHandler(int handler) {
+    if (handler == m_scriptKeypadHandler) return;
+    unregisterScriptKeypadHandler();
+    m_scriptKeypadHandler = handler;
 }
 
-void CCLayer::setTouchPriority(int priority) {
-    if (priority == m_touchPriority) return;
-    m_touchPriority = priority;
-    reregister();
-}
+void CCLayer::unregisterScriptKeypadHandler() { releaseScriptHandler(m_scriptKeypadHandler); }
 
-void CCLayer::setTouchMode(int mode) {
-    if (mode == m_touchMode) return;
-    m_touchMode = mode;
-    reregister();
-}
+void CCLayer::keyBackClicked() { invokeScript(m_scriptKeypadHandler, {ScriptArg::String("backClicked")}); }
+void CCLayer::keyMenuClicked() { invokeScript(m_scriptKeypadHandler, {ScriptArg::String("menuClicked")}); }
 
 }  // namespace engine

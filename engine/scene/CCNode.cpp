@@ -7,6 +7,16 @@
 #include "engine/base/ScriptEngine.h"
 #include "engine/director/CCDirector.h"
 #include "engine/director/CCScheduler.h"
+#include "engine/actions/CCAction.h"
+#include "engine/actions/CCActionManager.h"
+#include "engine/base/CCSet.h"
+#include "engine/director/CCTouch.h"
+#include "engine/director/CCTouchDispatcher.h"
+#include "engine/director/CCGLProgram.h"
+#include "engine/scene/CCCamera.h"
+#include "engine/scene/CCComponent.h"
+#include "engine/scene/CCGridBase.h"
+#include "engine/scene/CCRGBAProtocol.h"
 
 namespace engine {
 
@@ -26,7 +36,9 @@ CCNode::CCNode() = default;
 
 CCNode::~CCNode() {
     unregisterScriptHandler();
+    unregisterScriptTouchHandler();
     getScheduler()->unscheduleAllForTarget(this);
+    getActionManager()->removeAllActionsFromTarget(this);
     std::vector<CCNode*> children;
     children.swap(m_children);
     for (CCNode* c : children) {
@@ -34,16 +46,15 @@ CCNode::~CCNode() {
         c->release();
     }
     safeRelease(m_userObject);
+    safeRelease(m_camera);
+    safeRelease(m_shaderProgram);
+    safeRelease(m_grid);
+    removeAllComponents();
 }
 
 CCNode* CCNode::create() {
     CCNode* node = new CCNode();
-    if (node->init()) {
-        node->autorelease();
-        return node;
-    }
-    node->release();
-    return nullptr;
+    return autoreleasedIf(node, node->init());
 }
 
 bool CCNode::init() { return true; }
@@ -87,6 +98,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
     child->m_tag = tag;
     child->m_orderOfArrival = g_orderOfArrival++;
     m_reorderDirty = true;
+    if (CCRGBAProtocol* rgba = CCRGBAProtocol::of(child)) rgba->inheritFromParent();
     if (m_running) {
         // Kept alive through its enter callbacks, which may remove it again.
         child->retain();
@@ -138,6 +150,7 @@ void CCNode::detachChildren(const std::vector<CCNode*>& victims, bool cleanup) {
         if (it != m_children.end()) m_children.erase(it);
         c->m_parent = nullptr;
         c->m_detaching = false;
+        if (CCRGBAProtocol* rgba = CCRGBAProtocol::of(c)) rgba->inheritFromParent();
         c->release();
     }
     release();
@@ -286,6 +299,10 @@ CCRect CCNode::boundingBox() const {
     return nodeToParentTransform().applyToRect(CCRect(0, 0, m_contentSize.width, m_contentSize.height));
 }
 
+bool CCNode::hitTest(const CCPoint& worldPoint) const {
+    return CCRect(0, 0, m_contentSize.width, m_contentSize.height).containsPoint(convertToNodeSpace(worldPoint));
+}
+
 void CCNode::cascadeBox(const Transform2D& toSpace, CCRect& box, bool& hasBox) const {
     if (m_contentSize.width != 0 || m_contentSize.height != 0) {
         CCRect r = toSpace.applyToRect(CCRect(0, 0, m_contentSize.width, m_contentSize.height));
@@ -318,19 +335,25 @@ CCNode::ChildrenSnapshot::~ChildrenSnapshot() {
     for (CCNode* c : m_nodes) c->release();
 }
 
-void CCNode::sendScriptEvent(const char* event) {
-    if (!m_scriptHandler) return;
-    ScriptEngine* engine = currentScriptEngine();
-    if (!engine) return;
+int CCNode::invokeScript(int handler, const std::vector<ScriptArg>& args) {
+    ScriptEngine* engine = handler ? currentScriptEngine() : nullptr;
+    if (!engine) return 0;
     // The handler may drop the last reference to this node; its destruction
     // waits for the end of the frame.
     retain();
-    engine->invokeHandler(m_scriptHandler, {ScriptArg::String(event)});
+    int result = engine->invokeHandler(handler, args);
     autorelease();
+    return result;
+}
+
+void CCNode::sendScriptEvent(const char* event) {
+    if (m_scriptHandler) invokeScript(m_scriptHandler, {ScriptArg::String(event)});
 }
 
 void CCNode::onEnter() {
+    if (m_touchEnabled) registerWithTouchDispatcher();
     m_running = true;
+    for (CCComponent* c : std::vector<CCComponent*>(m_components)) c->onEnter();
     resumeSchedulerAndActions();
     sendScriptEvent("enter");
     sortAllChildren();
@@ -356,8 +379,10 @@ void CCNode::onExitTransitionDidStart() {
 }
 
 void CCNode::onExit() {
+    if (m_touchEnabled) unregisterWithTouchDispatcher();
     pauseSchedulerAndActions();
     m_running = false;
+    for (CCComponent* c : std::vector<CCComponent*>(m_components)) c->onExit();
     sendScriptEvent("exit");
     sortAllChildren();
     ChildrenSnapshot children(m_children);
@@ -366,6 +391,7 @@ void CCNode::onExit() {
 }
 
 void CCNode::cleanup() {
+    stopAllActions();
     unscheduleAllSelectors();
     sendScriptEvent("cleanup");
     sortAllChildren();
@@ -380,12 +406,7 @@ void CCNode::registerScriptHandler(int handler) {
     m_scriptHandler = handler;
 }
 
-void CCNode::unregisterScriptHandler() {
-    int handler = m_scriptHandler;
-    m_scriptHandler = 0;
-    if (handler)
-        if (ScriptEngine* engine = currentScriptEngine()) engine->removeScriptHandler(handler);
-}
+void CCNode::unregisterScriptHandler() { releaseScriptHandler(m_scriptHandler); }
 
 // ---- rendering
 
@@ -407,6 +428,12 @@ void CCNode::resetDrawCount() { g_drawCount = 0; }
 void CCNode::visit() {
     if (!m_visible) return;
     pushTransform(currentTransform().concat(nodeToParentTransform()));
+    // Held: a grid replaced during the draw still gets its afterDraw.
+    CCGridBase* grid = m_grid && m_grid->isActive() ? m_grid : nullptr;
+    if (grid) {
+        grid->retain();
+        grid->beforeDraw();
+    }
     sortAllChildren();
     // By index: drawing code does not run scripts, but a child list that
     // grows must not invalidate the walk.
@@ -415,7 +442,66 @@ void CCNode::visit() {
     ++g_drawCount;
     draw();
     for (; i < m_children.size(); ++i) m_children[i]->visit();
+    if (grid) {
+        grid->afterDraw(this);
+        grid->release();
+    }
     popTransform();
+}
+
+void CCNode::setShaderProgram(CCGLProgram* program) { setRetained(m_shaderProgram, program); }
+
+void CCNode::setGrid(CCGridBase* grid) { setRetained(m_grid, grid); }
+
+// ---- components
+
+bool CCNode::addComponent(CCComponent* component) {
+    if (!component || component->getName().empty() || getComponent(component->getName().c_str())) {
+        log("CCNode::addComponent: refused (null, nameless or name in use)");
+        return false;
+    }
+    component->retain();
+    m_components.push_back(component);
+    component->setOwner(this);
+    if (m_running) component->onEnter();
+    return true;
+}
+
+bool CCNode::removeComponent(const char* name) {
+    for (auto it = m_components.begin(); it != m_components.end(); ++it)
+        if ((*it)->getName() == (name ? name : "")) {
+            CCComponent* component = *it;
+            m_components.erase(it);
+            if (m_running) component->onExit();
+            component->setOwner(nullptr);
+            component->release();
+            return true;
+        }
+    return false;
+}
+
+void CCNode::removeAllComponents() {
+    std::vector<CCComponent*> components;
+    components.swap(m_components);
+    for (CCComponent* c : components) {
+        c->setOwner(nullptr);
+        c->release();
+    }
+}
+
+CCComponent* CCNode::getComponent(const char* name) const {
+    for (CCComponent* c : m_components)
+        if (c->getName() == (name ? name : "")) return c;
+    return nullptr;
+}
+
+void CCNode::update(float dt) {
+    if (m_components.empty()) return;
+    std::vector<CCComponent*> components = m_components;  // an update may remove components
+    for (CCComponent* c : components) c->retain();
+    for (CCComponent* c : components)
+        if (c->isEnabled() && c->getOwner() == this) c->update(dt);
+    for (CCComponent* c : components) c->release();
 }
 
 // ---- scheduling
@@ -444,8 +530,148 @@ void CCNode::unschedule(ScheduleFn fn) { getScheduler()->unscheduleSelector(fn, 
 
 void CCNode::unscheduleAllSelectors() { getScheduler()->unscheduleAllForTarget(this); }
 
-void CCNode::pauseSchedulerAndActions() { getScheduler()->pauseTarget(this); }
+void CCNode::pauseSchedulerAndActions() {
+    getScheduler()->pauseTarget(this);
+    getActionManager()->pauseTarget(this);
+}
 
-void CCNode::resumeSchedulerAndActions() { getScheduler()->resumeTarget(this); }
+void CCNode::resumeSchedulerAndActions() {
+    getScheduler()->resumeTarget(this);
+    getActionManager()->resumeTarget(this);
+}
+
+// ---- actions
+
+CCActionManager* CCNode::getActionManager() const { return CCDirector::sharedDirector()->getActionManager(); }
+
+CCAction* CCNode::runAction(CCAction* action) {
+    if (!action) {
+        log("CCNode::runAction: action is null");
+        return nullptr;
+    }
+    getActionManager()->addAction(action, this, !m_running);
+    return action;
+}
+
+void CCNode::stopAllActions() { getActionManager()->removeAllActionsFromTarget(this); }
+
+void CCNode::stopAction(CCAction* action) { getActionManager()->removeAction(action); }
+
+void CCNode::stopActionByTag(int tag) { getActionManager()->removeActionByTag(tag, this); }
+
+CCAction* CCNode::getActionByTag(int tag) const { return getActionManager()->getActionByTag(tag, this); }
+
+unsigned int CCNode::numberOfRunningActions() const {
+    return getActionManager()->numberOfRunningActionsInTarget(this);
+}
+
+// ---- touches
+
+void CCNode::setTouchEnabled(bool enabled) {
+    if (enabled == m_touchEnabled) return;
+    m_touchEnabled = enabled;
+    if (!m_running) return;
+    if (enabled)
+        registerWithTouchDispatcher();
+    else
+        unregisterWithTouchDispatcher();
+}
+
+void CCNode::reregisterTouches() {
+    if (m_touchEnabled && m_running) {
+        unregisterWithTouchDispatcher();
+        registerWithTouchDispatcher();
+    }
+}
+
+void CCNode::updateTouchRegistration() {
+    if (!m_touchEnabled || !m_running) return;
+    CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
+    // In place when registered the default way in the current mode (claims
+    // kept); otherwise (a mode change, or a subclass that registers in its
+    // own way) registered again.
+    if (m_touchMode == kCCTouchesOneByOne && dispatcher->isTargetedDelegate(this))
+        dispatcher->addTargetedDelegate(this, m_touchPriority, m_swallowsTouches);
+    else if (m_touchMode == kCCTouchesAllAtOnce && dispatcher->isStandardDelegate(this))
+        dispatcher->addStandardDelegate(this, m_touchPriority);
+    else
+        reregisterTouches();
+}
+
+void CCNode::setTouchMode(int mode) {
+    if (mode == m_touchMode) return;
+    m_touchMode = mode;
+    updateTouchRegistration();
+}
+
+void CCNode::setTouchPriority(int priority) {
+    if (priority == m_touchPriority) return;
+    m_touchPriority = priority;
+    updateTouchRegistration();
+}
+
+void CCNode::setSwallowsTouches(bool swallows) {
+    if (swallows == m_swallowsTouches) return;
+    m_swallowsTouches = swallows;
+    updateTouchRegistration();
+}
+
+void CCNode::registerWithTouchDispatcher() {
+    CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
+    if (m_touchMode == kCCTouchesAllAtOnce)
+        dispatcher->addStandardDelegate(this, m_touchPriority);
+    else
+        dispatcher->addTargetedDelegate(this, m_touchPriority, m_swallowsTouches);
+}
+
+void CCNode::unregisterWithTouchDispatcher() { CCDirector::sharedDirector()->getTouchDispatcher()->removeDelegate(this); }
+
+void CCNode::registerScriptTouchHandler(int handler, bool multiTouches, int priority, bool swallowsTouches) {
+    if (handler != m_scriptTouchHandler) {
+        unregisterScriptTouchHandler();
+        m_scriptTouchHandler = handler;
+    }
+    // One re-registration for all three settings.
+    bool wasEnabled = m_touchEnabled;
+    setTouchEnabled(false);
+    m_touchMode = multiTouches ? kCCTouchesAllAtOnce : kCCTouchesOneByOne;
+    m_touchPriority = priority;
+    m_swallowsTouches = swallowsTouches;
+    setTouchEnabled(wasEnabled);
+}
+
+void CCNode::unregisterScriptTouchHandler() { releaseScriptHandler(m_scriptTouchHandler); }
+
+int CCNode::touchScript(const char* event, CCTouch* touch) {
+    if (!m_scriptTouchHandler || !touch) return 0;
+    CCPoint p = touch->getLocation();
+    return invokeScript(m_scriptTouchHandler, {ScriptArg::String(event), ScriptArg::Float(p.x), ScriptArg::Float(p.y)});
+}
+
+void CCNode::touchesScript(const char* event, CCSet* touches) {
+    if (!m_scriptTouchHandler || !touches) return;
+    std::vector<double> flat;
+    for (CCObject* o : touches->objects())
+        if (CCTouch* t = dynamic_cast<CCTouch*>(o)) {
+            flat.push_back(t->getLocation().x);
+            flat.push_back(t->getLocation().y);
+            flat.push_back(t->getID());
+        }
+    invokeScript(m_scriptTouchHandler, {ScriptArg::String(event), ScriptArg::Numbers(std::move(flat))});
+}
+
+bool CCNode::ccTouchBegan(CCTouch* touch, CCEvent*) { return touchScript("began", touch) != 0; }
+void CCNode::ccTouchMoved(CCTouch* touch, CCEvent*) { touchScript("moved", touch); }
+void CCNode::ccTouchEnded(CCTouch* touch, CCEvent*) { touchScript("ended", touch); }
+void CCNode::ccTouchCancelled(CCTouch* touch, CCEvent*) { touchScript("cancelled", touch); }
+void CCNode::ccTouchesBegan(CCSet* touches, CCEvent*) { touchesScript("began", touches); }
+void CCNode::ccTouchesMoved(CCSet* touches, CCEvent*) { touchesScript("moved", touches); }
+void CCNode::ccTouchesEnded(CCSet* touches, CCEvent*) { touchesScript("ended", touches); }
+void CCNode::ccTouchesCancelled(CCSet* touches, CCEvent*) { touchesScript("cancelled", touches); }
+
+CCCamera* CCNode::getCamera() {
+    if (!m_camera) m_camera = new CCCamera();
+    return m_camera;
+}
 
 }  // namespace engine

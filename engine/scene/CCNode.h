@@ -14,6 +14,20 @@
 // while it does not run: onEnter resumes them, onExit pauses them, and
 // anything scheduled on a node that does not run starts paused.
 //
+// Touches: a node takes touches while it runs with touches enabled. Its
+// registerWithTouchDispatcher (on enter, and when enabled while running)
+// registers it with the director's touch dispatcher: one-by-one mode (the
+// node default) as a targeted delegate with its priority and swallow flag,
+// all-at-once mode as a standard delegate with its priority; on exit (or
+// when disabled) it unregisters. A priority change while registered takes
+// effect at once and keeps claimed touches; a mode or swallow change
+// re-registers. The touch callbacks serve the node's script touch handler:
+// one-by-one it is called with (event, x, y), event "began", "moved",
+// "ended" or "cancelled", x and y the touch location in world coordinates,
+// and its true result for "began" claims the touch; all-at-once it is called
+// with (event, {x1, y1, id1, x2, y2, id2, ...}). Without a handler a node
+// claims nothing.
+//
 // Transforms: the anchor point is a fraction of the content size; position,
 // rotation (degrees, clockwise) and scale apply around it. With
 // ignoreAnchorPointForPosition the position places the content's lower-left
@@ -22,14 +36,22 @@
 
 #include "engine/base/CCGeometry.h"
 #include "engine/base/CCObject.h"
+#include "engine/director/CCTouchDelegate.h"
 
 namespace engine {
 
+struct ScriptArg;
+class CCAction;
+class CCActionManager;
+class CCCamera;
+class CCComponent;
+class CCGLProgram;
+class CCGridBase;
 class CCScheduler;
 
 enum { kCCNodeTagInvalid = -1 };
 
-class CCNode : public CCObject {
+class CCNode : public CCObject, public CCTouchDelegate {
 public:
     CCNode();
     ~CCNode() override;
@@ -110,6 +132,9 @@ public:
     CCPoint convertToWorldSpaceAR(const CCPoint& nodePoint) const;
     // The content rectangle in the parent's space.
     CCRect boundingBox() const;
+    // Whether a world point falls inside the content rectangle (edges
+    // included); the usual test of a touch delegate.
+    bool hitTest(const CCPoint& worldPoint) const;
     // Union of this node's box and its visible descendants' boxes, in world
     // space or (world false) in the parent's space. Nodes without content
     // (zero width and height) add nothing; when nothing adds, the result is
@@ -126,7 +151,8 @@ public:
     virtual void onEnterTransitionDidFinish();
     virtual void onExitTransitionDidStart();
     virtual void onExit();
-    // Unschedules everything of this node and sends "cleanup", recursively.
+    // Stops the actions, unschedules everything of this node and sends
+    // "cleanup", recursively.
     virtual void cleanup();
 
     // The node owns its handler and releases it through the script engine.
@@ -135,8 +161,9 @@ public:
     int getScriptHandler() const { return m_scriptHandler; }
 
     // ---- rendering
-    // Skips invisible nodes; sorts the children; visits those with z < 0,
-    // draws this node, visits the rest, inside this node's transform.
+    // Skips invisible nodes; sorts the children; inside this node's
+    // transform: the grid's beforeDraw (active grid), the children with
+    // z < 0, draw(), the other children, the grid's afterDraw.
     virtual void visit();
     virtual void draw() {}
     // The software transform stack: the world transform of the node being
@@ -148,6 +175,24 @@ public:
     // Nodes drawn by visits so far.
     static unsigned long drawCount();
     static void resetDrawCount();
+    // The program the node draws with (retained; null for the kind's
+    // default) and its GL server state flags (CCGLStateCache.h).
+    CCGLProgram* getShaderProgram() const { return m_shaderProgram; }
+    void setShaderProgram(CCGLProgram* program);
+    unsigned int getGLServerState() const { return m_glServerState; }
+    void setGLServerState(unsigned int state) { m_glServerState = state; }
+    // Retained; null for none.
+    CCGridBase* getGrid() const { return m_grid; }
+    void setGrid(CCGridBase* grid);
+
+    // ---- components (retained, by name)
+    // False (logged) for null, a nameless component, or a name in use.
+    bool addComponent(CCComponent* component);
+    bool removeComponent(const char* name);
+    void removeAllComponents();
+    CCComponent* getComponent(const char* name) const;
+    // Updates the enabled components.
+    void update(float dt) override;
 
     // ---- scheduling (the director's scheduler)
     CCScheduler* getScheduler() const;
@@ -161,13 +206,61 @@ public:
     void unschedule(ScheduleFn fn);
     // The update and every timed operation of this node.
     void unscheduleAllSelectors();
+    // Schedules and actions of this node.
     virtual void pauseSchedulerAndActions();
     virtual void resumeSchedulerAndActions();
+
+    // ---- actions (the director's action manager)
+    CCActionManager* getActionManager() const;
+    // Starts the action on this node and returns it (null for null). It
+    // steps from the next frame on, paused while the node does not run.
+    CCAction* runAction(CCAction* action);
+    void stopAllActions();
+    void stopAction(CCAction* action);
+    // The first running action with the tag.
+    void stopActionByTag(int tag);
+    CCAction* getActionByTag(int tag) const;
+    unsigned int numberOfRunningActions() const;
+
+    // ---- touches (see the header comment)
+    virtual void setTouchEnabled(bool enabled);
+    bool isTouchEnabled() const { return m_touchEnabled; }
+    virtual void setTouchMode(int mode);
+    int getTouchMode() const { return m_touchMode; }
+    virtual void setTouchPriority(int priority);
+    int getTouchPriority() const { return m_touchPriority; }
+    virtual void setSwallowsTouches(bool swallows);
+    bool isSwallowsTouches() const { return m_swallowsTouches; }
+    virtual void registerWithTouchDispatcher();
+    virtual void unregisterWithTouchDispatcher();
+    // The node owns the handler. Sets the touch mode (all-at-once when
+    // multiTouches), the priority and the swallow flag; touches still have
+    // to be enabled.
+    void registerScriptTouchHandler(int handler, bool multiTouches = false, int priority = 0,
+                                    bool swallowsTouches = false);
+    void unregisterScriptTouchHandler();
+    int getScriptTouchHandler() const { return m_scriptTouchHandler; }
+
+    bool ccTouchBegan(CCTouch* touch, CCEvent* event) override;
+    void ccTouchMoved(CCTouch* touch, CCEvent* event) override;
+    void ccTouchEnded(CCTouch* touch, CCEvent* event) override;
+    void ccTouchCancelled(CCTouch* touch, CCEvent* event) override;
+    void ccTouchesBegan(CCSet* touches, CCEvent* event) override;
+    void ccTouchesMoved(CCSet* touches, CCEvent* event) override;
+    void ccTouchesEnded(CCSet* touches, CCEvent* event) override;
+    void ccTouchesCancelled(CCSet* touches, CCEvent* event) override;
+
+    // ---- camera: made on first use, owned by the node.
+    CCCamera* getCamera();
+    bool hasCamera() const { return m_camera != nullptr; }
 
 protected:
     // Sends a node event to the script handler, keeping this node alive
     // until the end of the frame.
     void sendScriptEvent(const char* event);
+    // Calls a script handler of this node (0: nothing, returns 0), keeping
+    // this node alive until the end of the frame; the handler's result.
+    int invokeScript(int handler, const std::vector<ScriptArg>& args);
     // Copies of the children, each retained until the returned guard dies;
     // for loops whose callbacks may change the tree.
     class ChildrenSnapshot {
@@ -187,7 +280,14 @@ protected:
     void detachChildren(const std::vector<CCNode*>& victims, bool cleanup);
     void markTransformDirty() { m_transformDirty = true; }
 
+    // Unregisters and registers again while registered (settings changed).
+    void reregisterTouches();
+    // Brings a live registration up to the current settings.
+    void updateTouchRegistration();
+
 private:
+    int touchScript(const char* event, CCTouch* touch);
+    void touchesScript(const char* event, CCSet* touches);
     void cascadeBox(const Transform2D& toSpace, CCRect& box, bool& hasBox) const;
 
     mutable std::vector<CCNode*> m_children;  // each retained
@@ -212,7 +312,18 @@ private:
 
     bool m_running = false;
     CCObject* m_userObject = nullptr;
+    CCCamera* m_camera = nullptr;
+    CCGLProgram* m_shaderProgram = nullptr;
+    unsigned int m_glServerState = 0;
+    CCGridBase* m_grid = nullptr;
+    std::vector<CCComponent*> m_components;  // retained
     int m_scriptHandler = 0;
+
+    bool m_touchEnabled = false;
+    int m_touchMode = kCCTouchesOneByOne;
+    int m_touchPriority = 0;
+    bool m_swallowsTouches = true;
+    int m_scriptTouchHandler = 0;
 };
 
 }  // namespace engine

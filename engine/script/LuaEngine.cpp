@@ -46,6 +46,15 @@ int LuaEngine::invokeHandler(int handler, const std::vector<ScriptArg>& args) {
         case ScriptArg::Kind::Nil:
             m_stack->pushNil();
             break;
+        case ScriptArg::Kind::Numbers: {
+            lua_State* L = m_stack->getLuaState();
+            lua_createtable(L, static_cast<int>(a.numbers.size()), 0);
+            for (size_t i = 0; i < a.numbers.size(); ++i) {
+                lua_pushnumber(L, a.numbers[i]);
+                lua_rawseti(L, -2, static_cast<int>(i + 1));
+            }
+            break;
+        }
         }
     }
     int result = m_stack->executeFunctionByHandler(handler, static_cast<int>(args.size()));

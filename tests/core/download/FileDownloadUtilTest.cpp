@@ -170,8 +170,10 @@ TEST_F(FileDownloadUtilTest, ResultCodesOfFailures) {
     const std::string md5 = "9c2f2f7c47ad9b3d0f4f0c2fd4e1bf0b";  // not the file's
     host->dir().write("out/keep/file.lua", "old");
     util->addDownloadTask("nourl", out.c_str(), "", nullptr, recorder(), false);  // no file name
-    util->addDownloadTask(bad.url("/mismatch/q9/500/9").c_str(), out.c_str(), "", nullptr, recorder(), false);
-    util->addDownloadTask(bad.url("/mismatch/q3/500/3").c_str(), out.c_str(), "", nullptr, recorder(), false);
+    // File names that a random temporary folder name cannot contain: a
+    // destination holding the name anywhere is taken as the full file path.
+    util->addDownloadTask(bad.url("/mismatch/q9/500/9/nine.bin").c_str(), out.c_str(), "", nullptr, recorder(), false);
+    util->addDownloadTask(bad.url("/mismatch/q3/500/3/three.bin").c_str(), out.c_str(), "", nullptr, recorder(), false);
     util->addDownloadTask(nginx.url("/v/file.lua").c_str(), (out + "keep/").c_str(), md5.c_str(), nullptr,
                           recorder(), false, true);
     util->addDownloadTask(nginx.url("/v/file.lua").c_str(), (out + "ok/").c_str(),
@@ -185,8 +187,8 @@ TEST_F(FileDownloadUtilTest, ResultCodesOfFailures) {
     // The mismatching tasks went to the back of the queue, so they end last.
     std::vector<int> expected{kDownloadFileError, kDownloadDigestMismatch, 0, 0, 0, kDownloadRetryLimit};
     EXPECT_EQ(expected, rets);
-    EXPECT_EQ(4, bad.requestCount("/mismatch/q9/500/9"));
-    EXPECT_EQ(4, bad.requestCount("/mismatch/q3/500/3"));
+    EXPECT_EQ(4, bad.requestCount("/mismatch/q9/500/9/nine.bin"));
+    EXPECT_EQ(4, bad.requestCount("/mismatch/q3/500/3/three.bin"));
     EXPECT_EQ("old", readFile(out + "keep/file.lua"));
     EXPECT_EQ("print('v')", readFile(out + "free/file.lua"));
 }

@@ -27,9 +27,10 @@ are answered (HEAD: the same headers, no body). Paths (n, k: byte counts):
   /stall/n             Content-Length n, 10 bytes, then silence (60 s at most)
   /stallhead           accepts the connection and never answers (60 s)
   /lower/n             header names in lower case ("content-length")
-  /mismatch/key/n/bad  the first `bad` requests for `key` announce n + 7
+  /mismatch/key/n/bad[/name]  the first `bad` requests for `key` announce n + 7
                        bytes in a chunked body of n bytes (Content-Length
-                       beside Transfer-Encoding), later ones are correct
+                       beside Transfer-Encoding), later ones are correct;
+                       name (ignored) gives the client a file name
   /status/code[/n]     that status with an n-byte body (default 1500)
   /redirect/code/rest  status `code` with "Location: /rest"
   /_count/rest         the number of requests answered so far for "/rest"

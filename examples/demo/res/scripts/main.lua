@@ -32,6 +32,7 @@ layer:registerScriptHandler(function(event)
 end)
 
 director:runWithScene(scene)
+require("scene_demo").start(scene)
 
 -- Messages travel as packed binary records; show one round trip.
 local record = struct.pack("<I2I4s", 42, 1000, "hello")

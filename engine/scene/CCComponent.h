@@ -1,0 +1,34 @@
+#pragma once
+// A component attached to a node by name. The node retains its components,
+// passes its enter and exit on to them and updates the enabled ones from
+// CCNode::update (when the node is scheduled for updates).
+#include <string>
+
+#include "engine/base/CCObject.h"
+
+namespace engine {
+
+class CCNode;
+
+class CCComponent : public CCObject {
+public:
+    static CCComponent* create(const char* name);
+    virtual bool init() { return true; }
+    virtual void onEnter() {}
+    virtual void onExit() {}
+    void update(float dt) override { (void)dt; }
+
+    const std::string& getName() const { return m_name; }
+    void setName(const char* name) { m_name = name ? name : ""; }
+    CCNode* getOwner() const { return m_owner; }
+    void setOwner(CCNode* owner) { m_owner = owner; }  // not retained: the owner holds the component
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+
+private:
+    std::string m_name;
+    CCNode* m_owner = nullptr;
+    bool m_enabled = true;
+};
+
+}  // namespace engine
