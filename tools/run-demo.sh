@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The run command: installs what is missing, builds, starts the demo game
-# server on loopback and plays the bundled demo game headless with
-# vorn-host. Extra arguments go to vorn-host.
+# server and the demo update server on loopback, and plays the bundled demo
+# game headless with vorn-host. Extra arguments go to vorn-host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -16,5 +16,13 @@ server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -s "$port_file" ] && break; sleep 0.1; done
 if [ -s "$port_file" ]; then export VORN_DEMO_PORT="$(cat "$port_file")"; fi
+
+update_port_file=build/demo-writable/demo_update_port
+rm -f "$update_port_file"
+python3 tools/demo_update/serve_update.py --port 0 --port-file "$update_port_file" --root build/demo-update --timeout 60 &
+update_server=$!
+trap 'kill "$server" "$update_server" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s "$update_port_file" ] && break; sleep 0.1; done
+if [ -s "$update_port_file" ]; then export VORN_DEMO_UPDATE_URL="http://127.0.0.1:$(cat "$update_port_file")"; fi
 
 build/release/host/vorn-host --res examples/demo/res --writable build/demo-writable "$@"

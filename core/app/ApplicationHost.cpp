@@ -4,6 +4,7 @@
 
 #include "core/base/SingletonManager.h"
 #include "core/script/BindingModules.h"
+#include "core/update/AutoUpgradeHelper.h"
 #include "core/util/TeskPlatformHelper.h"
 #include "engine/base/CCLog.h"
 #include "engine/base/ScriptEngine.h"
@@ -82,7 +83,8 @@ bool ApplicationHost::applicationDidFinishLaunching() {
     engine::CCFileUtils::sharedFileUtils()->addSearchPath("res/");
     m_trace.push_back("search-path res/");
 
-    // 5. The upgrade helper is obtained here once it joins the core.
+    // 5. The upgrade helper exists and is registered before any script.
+    AutoUpgradeHelper::getInstance();
 
     // 6. Binding modules, in their fixed order.
     openBindingModules(L);

@@ -45,6 +45,9 @@ TEST(HostTest, DemoPlaysToItsEndAndRunsTheExitSequence) {
     EXPECT_NE(std::string::npos, r.output.find("[demo] done, ending the director")) << r.output;
     EXPECT_NE(std::string::npos, r.output.find("[demo] path around the wall, turning points: (5,4)")) << r.output;
     EXPECT_NE(std::string::npos, r.output.find("round trip ok: true")) << r.output;
+    // The scene part: actions run and the injected tap presses the button.
+    EXPECT_NE(std::string::npos, r.output.find("[scene] button released; presses: 1")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("[scene] sequence done after")) << r.output;
     // The script ended the run (3 s of game time), well before the frame limit.
     EXPECT_NE(std::string::npos, r.output.find("[demo] exit handler: ")) << r.output;
     EXPECT_EQ(std::string::npos, r.output.find("script error")) << r.output;
@@ -117,4 +120,27 @@ TEST(HostTest, InterruptEndsTheRunThroughThePurge) {
     ASSERT_TRUE(WIFEXITED(raw)) << output;
     EXPECT_EQ(0, WEXITSTATUS(raw)) << output;
     EXPECT_NE(std::string::npos, output.find("exit handler ran")) << output;
+}
+
+TEST(HostTest, TouchOptionPlaysTouchesIntoTheRunningScene) {
+    vorn_test::TempDir dir;
+    dir.write("res/scripts/main.lua",
+              "local scene = CCScene:create()\n"
+              "local layer = CCLayer:create()\n"
+              "scene:addChild(layer)\n"
+              "layer:registerScriptTouchHandler(function(event, x, y)\n"
+              "  print(string.format('touch %s %d,%d frame %d', event, x, y, frames)) return true end, false, 0, true)\n"
+              "layer:setTouchEnabled(true)\n"
+              "frames = 0\n"
+              "CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function() frames = frames + 1 end, 0, false)\n"
+              "CCDirector:sharedDirector():runWithScene(scene)\n");
+    RunResult r = runHost("--res " + dir.path() + "/res --fast --frames 6 --touch \"tap:1:10,20@2; began:2:30,40@4\"");
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("touch began 10,20")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("touch ended 10,20")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("touch began 30,40")) << r.output;
+    EXPECT_LT(r.output.find("touch began 10,20"), r.output.find("touch ended 10,20")) << r.output;
+
+    RunResult bad = runHost("--res " + dir.path() + "/res --fast --frames 2 --touch \"poke:1:1,1@1\"");
+    EXPECT_EQ(2, bad.status) << bad.output;
 }

@@ -13,6 +13,7 @@ print("[demo] start file: " .. tostring(__LUA_STARTUP_FILE__))
 
 local util = require("util")
 local net_demo = require("net_demo")
+local update_demo = require("update_demo")
 
 local director = CCDirector:sharedDirector()
 local winSize = director:getWinSize()
@@ -72,6 +73,14 @@ else
     net_demo.done = "no server configured"
     print("[demo] net: no demo server (VORN_DEMO_PORT is not set)")
 end
+-- The update server's address comes from the run command too.
+local updateUrl = os.getenv("VORN_DEMO_UPDATE_URL")
+if updateUrl then
+    update_demo.start(updateUrl)
+else
+    update_demo.done = "no update server configured"
+    print("[demo] update: no update server (VORN_DEMO_UPDATE_URL is not set)")
+end
 local startTick = FuncHelperUtil:getTickCount()
 
 local elapsed, ticks = 0, 0
@@ -88,8 +97,9 @@ entry = director:getScheduler():scheduleScriptFunc(function(dt)
     -- (workers and the server may lag behind frames run back to back with
     -- --fast: give up after 20 s of real time).
     local waited = (FuncHelperUtil:getTickCount() - startTick) % 4294967296
-    if elapsed >= 3.0 and ((pathAnswered and net_demo.done) or waited >= 20000) then
+    if elapsed >= 3.0 and ((pathAnswered and net_demo.done and update_demo.done) or waited >= 20000) then
         print("[demo] net: " .. tostring(net_demo.done or "timed out"))
+        print("[demo] update: " .. tostring(update_demo.done or "timed out"))
         director:getScheduler():unscheduleScriptEntry(entry)
         print("[demo] done, ending the director")
         director:endToLua()

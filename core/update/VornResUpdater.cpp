@@ -1,0 +1,5 @@
+#include "core/update/VornResUpdater.h"
+
+#include "core/update/UpdateFolders.h"
+
+void VornResUpdater::initPath() { m_localFolder = UpdateFolders::useLocalResFolder(); }
