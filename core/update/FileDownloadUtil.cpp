@@ -339,10 +339,14 @@ void FileDownloadUtil::removeTaskFolder(const std::string& temp) {
         rmdir(folder.c_str());
 }
 
+std::string FileDownloadUtil::placedPath(const std::string& fileName, const std::string& destination) {
+    return destination.find(fileName) == std::string::npos ? destination + fileName : destination;
+}
+
 bool FileDownloadUtil::copyFileToDestFolder(const std::string& temp, const std::string& destination) {
     size_t pos = lastSeparator(temp);
     const std::string name = pos == std::string::npos ? temp : temp.substr(pos + 1);
-    const std::string target = destination.find(name) == std::string::npos ? destination + name : destination;
+    const std::string target = placedPath(name, destination);
     // rename replaces the target in one step: the old file stays until the
     // new one is complete.
     if (std::rename(temp.c_str(), target.c_str()) == 0) return true;

@@ -100,6 +100,9 @@ public:
     void update(float dt) override;
     // Puts the temporary file at its destination; false when it could not.
     bool copyFileToDestFolder(const std::string& temp, const std::string& destination);
+    // Where a task's file lands: destination itself when it contains the
+    // file name anywhere (taken as the full path), else destination + name.
+    static std::string placedPath(const std::string& fileName, const std::string& destination);
     void disposeDownloadSuccess(stDownloadUrl& record);
     void disposeDownloadFailed(stDownloadUrl& record);
     void finishDownloadFile();

@@ -2,15 +2,15 @@
 
 #include <strings.h>
 
+#include "core/update/FileDownloadUtil.h"
+
 std::string UpdateNames::urlFileName(const std::string& url) {
     size_t slash = url.find_last_of("/\\");
     return slash == std::string::npos ? url : url.substr(slash + 1);
 }
 
 std::string UpdateNames::placedFilePath(const std::string& url, const std::string& destination) {
-    std::string name = urlFileName(url);
-    if (!name.empty() && destination.find(name) != std::string::npos) return destination;
-    return destination + name;
+    return FileDownloadUtil::placedPath(urlFileName(url), destination);
 }
 
 bool UpdateNames::isHttpUrl(const std::string& url) {

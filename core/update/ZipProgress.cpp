@@ -9,6 +9,23 @@ namespace {
 
 int clampCount(uint64_t n) { return n > 0x7fffffffu ? 0x7fffffff : static_cast<int>(n); }
 
+// The unpacking's own line for a failed entry; the unpacker's text for the
+// failures it has no line for.
+void logFailure(const ZipUnpacker& u) {
+    const char* name = u.failedName().c_str();
+    switch (u.failure()) {
+        case ZipUnpacker::kReadInfo: engine::log("can not read file info"); break;
+        case ZipUnpacker::kCreateFolder: engine::log("can not create directory %s", name); break;
+        case ZipUnpacker::kOpenEntry: engine::log("can not open file %s", name); break;
+        case ZipUnpacker::kOpenDestination: engine::log("can not open destination file %s", name); break;
+        case ZipUnpacker::kReadEntry:
+            engine::log("can not read zip file %s, error code is %d", name, u.failedCode());
+            break;
+        case ZipUnpacker::kNextEntry: engine::log("can not read next file"); break;
+        default: engine::log("[c++][ZipProgress] %s", u.error().c_str()); break;
+    }
+}
+
 }  // namespace
 
 ZipProgress::~ZipProgress() {
@@ -39,8 +56,8 @@ void ZipProgress::update(float) {
     int done = clampCount(m_unpacker.entriesDone());
     int count = clampCount(m_unpacker.entryCount());
     if (status == ZipUnpacker::Failed) {
+        logFailure(m_unpacker);
         engine::log("zip error  >>>>>>>>>>>>>>>>>>>>>>   ");
-        engine::log("[c++][ZipProgress] %s", m_unpacker.error().c_str());
         finish();
         (m_target->*m_callback)(done, count, kFailed);
     } else {

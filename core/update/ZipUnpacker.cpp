@@ -68,8 +68,11 @@ void ZipUnpacker::close() {
     m_zip = nullptr;
 }
 
-bool ZipUnpacker::fail(const std::string& why) {
+bool ZipUnpacker::fail(Failure kind, const std::string& name, const std::string& why, int code) {
     m_error = why;
+    m_failure = kind;
+    m_failedName = name;
+    m_failedCode = code;
     m_status = Failed;
     engine::log("[c++][unzip] %s", why.c_str());
     close();
@@ -80,16 +83,19 @@ bool ZipUnpacker::open(const std::string& zipPath, const std::string& folder) {
     close();
     m_done = m_count = 0;
     m_error.clear();
+    m_failure = kNoFailure;
+    m_failedName.clear();
+    m_failedCode = 0;
     m_status = Failed;
     m_folder = folder;
     m_lastFolder.clear();
     if (m_folder.empty() || m_folder.back() != '/') m_folder += "/";
     unzFile zip = unzOpen64(zipPath.c_str());
-    if (!zip) return fail("cannot open " + zipPath);
+    if (!zip) return fail(kOpenArchive, zipPath, "cannot open " + zipPath);
     m_zip = zip;
     unz_global_info64 global;
-    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return fail("cannot read the directory of " + zipPath);
-    if (!createFolders(m_folder)) return fail("cannot create " + m_folder);
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return fail(kOpenArchive, zipPath, "cannot read the directory of " + zipPath);
+    if (!createFolders(m_folder)) return fail(kCreateFolder, m_folder, "cannot create " + m_folder);
     m_count = global.number_entry;
     m_status = m_count == 0 ? Done : InProgress;
     if (m_count == 0) close();
@@ -107,7 +113,7 @@ ZipUnpacker::Status ZipUnpacker::step(int maxEntries) {
             return m_status;
         }
         if (unzGoToNextFile(static_cast<unzFile>(m_zip)) != UNZ_OK) {
-            fail("cannot move to the next entry");
+            fail(kNextEntry, "", "cannot move to the next entry");
             return m_status;
         }
     }
@@ -119,53 +125,63 @@ bool ZipUnpacker::unpackCurrent() {
     char name[kNameBuffer];
     unz_file_info64 info;
     if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return fail("cannot read an entry");
+        return fail(kReadInfo, "", "cannot read an entry");
     // A name that did not fit, or that holds a zero byte, is not the name
     // the archive records.
     if (info.size_filename >= sizeof name || std::strlen(name) != info.size_filename)
-        return fail("entry name too long or not text");
+        return fail(kReadInfo, "", "entry name too long or not text");
     const std::string entry(name, info.size_filename);
-    if (!isSafeEntryName(entry)) return fail("entry leaves the destination: " + entry);
-    if (isSymlinkEntry(info)) return fail("entry is a symbolic link: " + entry);
+    if (!isSafeEntryName(entry)) return fail(kUnsafeEntry, entry, "entry leaves the destination: " + entry);
+    if (isSymlinkEntry(info)) return fail(kUnsafeEntry, entry, "entry is a symbolic link: " + entry);
 
     const std::string full = m_folder + entry;
     if (m_log) m_log(full);
     if (entry.back() == '/') {
-        if (!createFolders(full)) return fail("cannot create " + full);
+        if (!createFolders(full)) return fail(kCreateFolder, full, "cannot create " + full);
         return true;
     }
     // Entries of one folder usually follow each other: its check is made once.
     const std::string folder = full.substr(0, full.rfind('/'));
     if (folder != m_lastFolder) {
-        if (!createFolders(folder)) return fail("cannot create the folder of " + full);
+        if (!createFolders(folder)) return fail(kCreateFolder, folder, "cannot create the folder of " + full);
         m_lastFolder = folder;
     }
 
-    if (unzOpenCurrentFile(zip) != UNZ_OK) return fail("cannot open entry " + entry);
+    if (unzOpenCurrentFile(zip) != UNZ_OK) return fail(kOpenEntry, entry, "cannot open entry " + entry);
     const std::string tmp = full + ".tmp";
     FILE* out = std::fopen(tmp.c_str(), "wb");
     if (!out) {
         unzCloseCurrentFile(zip);
-        return fail("cannot create " + tmp);
+        return fail(kOpenDestination, full, "cannot create " + tmp);
     }
     bool ok = true;
+    int readError = 0;
+    uint64_t read = 0;
     char buffer[kBlock];
     while (ok) {
         int n = unzReadCurrentFile(zip, buffer, kBlock);
         if (n == 0) break;
         if (n < 0) {
+            readError = n;
             ok = false;
             break;
         }
         ok = std::fwrite(buffer, 1, static_cast<size_t>(n), out) == static_cast<size_t>(n);
+        read += static_cast<uint64_t>(n);
     }
-    // Closing the entry checks its CRC (after a complete read).
-    if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
+    // Closing the entry checks its CRC, but only after a complete read: a
+    // damaged stream that ends early must be caught by its size.
+    const int closed = unzCloseCurrentFile(zip);
+    if (ok && (closed != UNZ_OK || read != info.uncompressed_size)) {
+        readError = closed != UNZ_OK ? closed : UNZ_CRCERROR;
+        ok = false;
+    }
     if (std::fclose(out) != 0) ok = false;
     if (ok && std::rename(tmp.c_str(), full.c_str()) != 0) ok = false;
     if (!ok) {
         std::remove(tmp.c_str());
-        return fail("cannot unpack " + entry);
+        if (readError) return fail(kReadEntry, entry, "cannot unpack " + entry, readError);
+        return fail(kWriteFailed, entry, "cannot unpack " + entry);
     }
     return true;
 }

@@ -11,7 +11,7 @@
 // link. Missing folders inside the destination are created (every level,
 // mode 0777 under the process's mask), so archives without folder entries
 // unpack. Each file entry is written to "<target>.tmp", every write, the
-// close and the entry's CRC are checked, and only then is it renamed over
+// close, the entry's CRC and its size are checked, and only then is it renamed over
 // the target: an interrupted or failed unpack leaves only whole files (the
 // entries done before the failure stay).
 //
@@ -49,6 +49,23 @@ public:
     uint64_t entryCount() const { return m_count; }
     // Why it failed (for logs), "" otherwise.
     const std::string& error() const { return m_error; }
+    // The same as a kind, with the entry name or full path it concerns
+    // (see each kind) and, for a read error, minizip's code.
+    enum Failure {
+        kNoFailure,
+        kOpenArchive,      // the archive or its directory (name: the archive)
+        kReadInfo,         // an entry's information or name
+        kUnsafeEntry,      // an entry that would leave the folder, or a link (name: the entry)
+        kCreateFolder,     // a folder (name: its full path)
+        kOpenEntry,        // name: the entry
+        kOpenDestination,  // name: the full path
+        kReadEntry,        // damaged data, a CRC or size mismatch (name: the entry; code: minizip's)
+        kWriteFailed,      // a write, the close or the rename (name: the entry)
+        kNextEntry         // moving to the next entry
+    };
+    Failure failure() const { return m_failure; }
+    const std::string& failedName() const { return m_failedName; }
+    int failedCode() const { return m_failedCode; }
     void close();
 
     // Called with the full path of each entry before it is unpacked.
@@ -67,7 +84,7 @@ public:
 
 private:
     bool unpackCurrent();
-    bool fail(const std::string& why);
+    bool fail(Failure kind, const std::string& name, const std::string& why, int code = 0);
 
     void* m_zip = nullptr;  // minizip's unzFile
     std::string m_folder;   // ends with "/"
@@ -76,5 +93,8 @@ private:
     uint64_t m_done = 0;
     Status m_status = Failed;
     std::string m_error;
+    Failure m_failure = kNoFailure;
+    std::string m_failedName;
+    int m_failedCode = 0;
     EntryLogFn m_log = nullptr;
 };

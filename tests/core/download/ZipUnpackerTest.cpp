@@ -126,6 +126,23 @@ TEST(ZipUnpackerTest, DamagedArchivesFailWithoutHalfFiles) {
     EXPECT_EQ("old good file", readFile(dir.path() + "/dest/big.lua"));
     EXPECT_FALSE(pathExists(dir.path() + "/dest/big.lua.tmp"));
 
+    // Deflated data overwritten in the middle: the stream may end early with
+    // no inflate error, and the CRC is only checked after a complete read,
+    // so the entry's size must give it away.
+    ASSERT_TRUE(buildZip(dir.path() + "/d.zip", {{"big.lua", big}}));
+    std::string damaged = readFile(dir.path() + "/d.zip");
+    ASSERT_GT(damaged.size(), 2000u);
+    for (size_t i = 500; i < damaged.size() / 2; ++i) damaged[i] = '\xff';
+    dir.write("damaged.zip", damaged);
+    ZipUnpacker stepped;
+    ASSERT_TRUE(stepped.open(dir.path() + "/damaged.zip", dir.path() + "/dest"));
+    EXPECT_EQ(ZipUnpacker::Failed, stepped.step(0));
+    EXPECT_EQ(ZipUnpacker::kReadEntry, stepped.failure());
+    EXPECT_EQ("big.lua", stepped.failedName());
+    EXPECT_NE(0, stepped.failedCode());
+    EXPECT_EQ("old good file", readFile(dir.path() + "/dest/big.lua"));
+    EXPECT_FALSE(pathExists(dir.path() + "/dest/big.lua.tmp"));
+
     // Cut in half: the central directory is gone.
     dir.write("cut.zip", bytes.substr(0, bytes.size() / 2));
     ZipUnpacker unpacker;

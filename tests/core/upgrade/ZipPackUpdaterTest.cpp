@@ -11,6 +11,7 @@
 #include "core/update/VornUpdaterNew.h"
 #include "core/update/VornUpdaterNew2.h"
 #include "core/work/MainThreadQueue.h"
+#include "engine/base/CCLog.h"
 #include "engine/platform/CCFileUtils.h"
 #include "tests/core/upgrade/UpgradeTestSupport.h"
 #include "tests/support/ScriptHost.h"
@@ -231,6 +232,30 @@ TEST_F(ZipPackTest, ZipUncompressHandlesAwkwardArchives) {
     EXPECT_EQ("before its folder", vorn_test::readFile(localRes() + "a/b.txt"));
     EXPECT_FALSE(fileExists(writable() + "x.txt"));
     EXPECT_FALSE(fileExists(localRes() + "l"));
+}
+
+TEST_F(ZipPackTest, ZipUncompressLogsTheLineOfAFailedEntry) {
+    ASSERT_EQ("", run("u = NewResUpdater:getInstance(); u:initPath(); u:setDownCompleteFun(state);"
+                      "u:setZipProgressFun(zip)"));
+    vorn_test::TempDir packs;
+    std::string body;
+    for (int i = 0; i < 4000; ++i) body += std::to_string(i * 7919 % 10007) + (i % 13 ? "," : "\n");
+    std::string data = makeZip({{"big.txt", body}});
+    // The compressed bytes of the one entry (behind its local header, before
+    // the directory at the end), overwritten in the middle: inflating fails.
+    ASSERT_GT(data.size(), 2000u);
+    for (size_t i = 500; i < data.size() / 2; ++i) data[i] = '\xff';
+    std::string broken = packs.write("broken.zip", data);
+    engine::LogCapture::start();
+    ASSERT_EQ("", run("events = {}; u:zipUncompress('" + broken + "')"));
+    EXPECT_TRUE(waitFor("zipError")) << m_host->eval("joined()");
+    // Inflating fails (-3) or the stream ends early and the size gives it away (-105).
+    EXPECT_TRUE(engine::LogCapture::contains("can not read zip file big.txt, error code is -3") ||
+                engine::LogCapture::contains("can not read zip file big.txt, error code is -105"));
+    EXPECT_TRUE(engine::LogCapture::contains("zip error  >>>>>>>>>>>>>>>>>>>>>>   "));
+    engine::LogCapture::stop();
+    EXPECT_FALSE(fileExists(localRes() + "big.txt"));
+    EXPECT_FALSE(fileExists(localRes() + "big.txt.tmp"));
 }
 
 TEST_F(ZipPackTest, TwoUnpackingsMayRunAtTheSameTime) {
