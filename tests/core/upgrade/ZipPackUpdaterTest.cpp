@@ -160,8 +160,10 @@ TEST_F(ZipPackTest, VornUpdaterNewWorksWithoutAHandlerAndCancels) {
     ASSERT_EQ("", run("u = VornUpdaterNew:getInstance(); u:initPath(); u:start()"));
     EXPECT_EQ(versionFolder(), engine::CCFileUtils::sharedFileUtils()->getSearchPaths().front());
     ASSERT_EQ("", run("u:startDownZip('p', '" + url + "', '" + upgrade_test::packDigest(data) + "')"));
-    EXPECT_TRUE(stepUntil([&] { return fileExists(versionFolder() + "res/n.txt"); }));
-    EXPECT_EQ("success", VornUpdaterNew::getInstance()->getState());
+    // The pack is unpacked on the download thread; the state follows the last entry.
+    EXPECT_TRUE(stepUntil([&] { return VornUpdaterNew::getInstance()->getState() == "success"; }))
+        << VornUpdaterNew::getInstance()->getState();
+    EXPECT_EQ("new", vorn_test::readFile(versionFolder() + "res/n.txt"));
 
     // A cancelled download reports nothing more.
     std::string slow = serve("big.zip", pack({{"b.txt", "b"}}, 400 * 1024), true);
