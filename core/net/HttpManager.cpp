@@ -21,16 +21,16 @@ void HttpManager::init(const std::vector<std::string>* headers) {
 }
 
 int HttpManager::RequestHTTP(const char* url, const char* postData, uint32_t length, int tag) {
-    (void)postData, (void)length, (void)tag;
+    (void)url, (void)postData, (void)length, (void)tag;
     init();
-    engine::log("[c++][HttpManager] HTTP request not performed: %s", url ? "POST" : "(no url)");
+    engine::log("[c++][HttpManager] HTTP request not performed (POST)");
     return 0;
 }
 
 int HttpManager::RequestHTTP_GET(const char* url, int tag) {
-    (void)tag;
+    (void)url, (void)tag;
     init();
-    engine::log("[c++][HttpManager] HTTP request not performed: %s", url ? "GET" : "(no url)");
+    engine::log("[c++][HttpManager] HTTP request not performed (GET)");
     return 0;
 }
 

@@ -128,9 +128,6 @@ void NetManager::pumpSocket() {
     int32_t code = -1;
     int length = m_socketManager.PeekMessage(m_delivery.get(), kDeliveryBufferSize, connIndex, code);
     if (code == -1) return;
-    m_lastConnIndex = connIndex;
-    m_lastCode = code;
-    m_lastLength = length;
     if (!m_delegate) return;
     switch (code) {
         case net::kRecvMessage:

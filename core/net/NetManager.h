@@ -94,9 +94,6 @@ private:
     std::vector<net::IHttpProtocolDelegate*> m_httpDelegates;
     std::unique_ptr<net::Downloader> m_downloader;
     std::unique_ptr<char[]> m_delivery;
-    uint32_t m_lastConnIndex = 0;
-    int32_t m_lastCode = -1;
-    int m_lastLength = 0;
     bool m_canConnect = true;
     int m_lastNetworkState = 0;
     bool m_initialised = false;

@@ -18,7 +18,11 @@ const uint32_t kZeros[3] = {0, 0, 0};
 ScriptMessageHandler::ScriptMessageHandler(const char* className, const char* sourcePath, int numberCount)
     : m_className(className), m_sourcePath(sourcePath), m_numberCount(numberCount) {}
 
-ScriptMessageHandler::~ScriptMessageHandler() {
+ScriptMessageHandler::~ScriptMessageHandler() { releaseNetwork(); }
+
+// Ends the pump and the socket thread before the manager is let go: nothing
+// relies on its destructor for that.
+void ScriptMessageHandler::releaseNetwork() {
     if (m_net) {
         m_net->unregisterSocketProtocolDelegate(this);
         m_net->shutdown();
@@ -132,12 +136,7 @@ void ScriptMessageHandler::onDownloaded(const net::stDownloadUrl& record) {
 
 void ScriptMessageHandler::shutdownForExit() {
     m_exited = true;
-    if (m_net) {
-        m_net->unregisterSocketProtocolDelegate(this);
-        m_net->shutdown();
-        m_net->release();
-        m_net = nullptr;
-    }
+    releaseNetwork();
     unregisterScriptHandler();
 }
 

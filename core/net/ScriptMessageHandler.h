@@ -83,6 +83,7 @@ protected:
 
 private:
     bool ensureNetwork();
+    void releaseNetwork();
 
     const char* m_className;
     const char* m_sourcePath;

@@ -302,14 +302,16 @@ TEST_F(MsgHandlerTest, ANewHandlerReplacesTheOldOne) {
     EXPECT_EQ(host.eval("old"), "0");
     ASSERT_EQ(run("h:unregisterScriptHandler()"), "");
     ASSERT_GT(server.waitAccept(), 0);
+    net::SocketManager& q = VornMsgProcessHandler::getInstance()->netManager()->socketManager();
+    const uint32_t freeBefore = q.receiveQueueFree();
     ServerSend m;
     m.id = 3;
     m.body = "z";
     ASSERT_TRUE(server.send(m));
-    host.step(30);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    host.step(30);
-    EXPECT_EQ(events(), 1);  // nothing is called without a handler
+    ASSERT_TRUE(waitQueued(q, freeBefore, 4 + 8 + 24 + 1));
+    // The pump takes the message and, without a handler, calls nothing.
+    ASSERT_TRUE(stepUntil([&] { return q.receiveQueueFree() == freeBefore; }));
+    EXPECT_EQ(events(), 1);
 }
 
 TEST_F(MsgHandlerTest, AfterTheEngineExitsTheNetworkIsStoppedAndConnectsAreRefused) {
