@@ -9,6 +9,7 @@ pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
 find_library(TOLUA_LIB NAMES libtolua++5.1.a tolua++5.1 PATHS /usr/lib REQUIRED)
 find_path(TOLUA_INCLUDE tolua++.h REQUIRED)
 find_program(TOLUA_EXE tolua++5.1 REQUIRED)
@@ -27,5 +28,5 @@ target_include_directories(vorn_deps INTERFACE
   ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${TOLUA_INCLUDE} ${RAPIDJSON_INCLUDE} ${JNI_INCLUDE} ${JNI_MD_INCLUDE})
 target_link_libraries(vorn_deps INTERFACE
   ${TOLUA_LIB} ${LPEG_SHARED_LIB} PkgConfig::LUAJIT PkgConfig::CURL PkgConfig::MINIZIP PkgConfig::ZLIB
-  PkgConfig::TINYXML2 PkgConfig::SQLITE3 PkgConfig::PNG ${JPEG_LIB} PkgConfig::FREETYPE
+  PkgConfig::TINYXML2 PkgConfig::SQLITE3 PkgConfig::PNG ${JPEG_LIB} PkgConfig::FREETYPE PkgConfig::PIXMAN
   Threads::Threads ${CMAKE_DL_LIBS})

@@ -199,14 +199,8 @@ void CCDirector::stepFrame(float dt) {
     // 3. Timers.
     m_scheduler->update(m_paused ? 0.0f : dt);
 
-    // 4. Drawing, each root kept alive through its visit.
-    CCDrawLog::beginFrame();
-    for (CCNode* root : {static_cast<CCNode*>(m_runningScene), m_notificationNode}) {
-        if (!root) continue;
-        root->retain();
-        root->visit();
-        root->release();
-    }
+    // 4. Drawing.
+    drawScene();
 
     // 5. Objects autoreleased this frame.
     PoolManager::drainBottom();
@@ -220,6 +214,17 @@ void CCDirector::mainLoop() {
         stepFrame(static_cast<float>(m_animationInterval));
     else if (m_purgeRequested)
         purgeDirector();
+}
+
+void CCDirector::drawScene() {
+    // A new draw log; each root kept alive through its visit.
+    CCDrawLog::beginFrame();
+    for (CCNode* root : {static_cast<CCNode*>(m_runningScene), m_notificationNode}) {
+        if (!root) continue;
+        root->retain();
+        root->visit();
+        root->release();
+    }
 }
 
 void CCDirector::purgeDirector() {

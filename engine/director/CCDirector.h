@@ -106,6 +106,9 @@ public:
     float getDeltaTime() const { return m_deltaTime; }
 
     void stepFrame(float dt);
+    // The frame's draw pass alone: a new draw log filled by visiting the
+    // running scene and the notification node.
+    void drawScene();
     void mainLoop();
 
     // Frame-start hooks run in the order added; adding an id again replaces

@@ -19,7 +19,8 @@ Log& current() {
     return log;
 }
 
-void record(const CCNode* node, unsigned int mode, unsigned int vertexCount, std::vector<ccV3F_C4B_T2F> vertices) {
+void record(const CCNode* node, unsigned int mode, unsigned int vertexCount, std::vector<ccV3F_C4B_T2F> vertices,
+            float lineWidth = 0) {
     Log& log = current();
     CCDrawCall call;
     call.node = node;
@@ -35,6 +36,7 @@ void record(const CCNode* node, unsigned int mode, unsigned int vertexCount, std
     call.vertices = std::move(vertices);
     call.clips = log.clipStack;
     call.stencil = log.stencilDepth > 0;
+    call.lineWidth = lineWidth;
     log.entries.push_back(std::move(call));
     ++log.draws;
 }
@@ -56,14 +58,14 @@ void CCDrawLog::incrementDraws(unsigned int n) { current().draws += n; }
 
 void CCDrawLog::drawPrimitives(const CCNode* node, const char* programKey, unsigned int texture,
                                const ccBlendFunc& blend, unsigned int mode,
-                               const std::vector<ccV3F_C4B_T2F>& vertices) {
+                               const std::vector<ccV3F_C4B_T2F>& vertices, float lineWidth) {
     if (CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey(programKey)) {
         program->use();
         program->setUniformsForBuiltins();
     }
     ccGLBindTexture2D(texture);
     ccGLBlendFunc(blend.src, blend.dst);
-    record(node, mode, static_cast<unsigned int>(vertices.size()), vertices);
+    record(node, mode, static_cast<unsigned int>(vertices.size()), vertices, lineWidth);
 }
 
 void CCDrawLog::drawArrays(const CCNode* node, unsigned int mode, const ccV3F_C4B_T2F* vertices, unsigned int count) {

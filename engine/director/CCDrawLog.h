@@ -32,6 +32,9 @@ struct CCDrawCall {
     std::vector<ccV3F_C4B_T2F> vertices;  // a copy, world space
     std::vector<unsigned int> clips;      // enclosing clip ids, outermost first
     bool stencil = false;                 // drawn into a clip's stencil
+    // Points and lines only: a dot's radius, a segment's half thickness, a
+    // border's width (world units); 0 draws them one pixel wide.
+    float lineWidth = 0;
 };
 
 struct CCClipRecord {
@@ -56,7 +59,7 @@ public:
     // then draws.
     static void drawPrimitives(const CCNode* node, const char* programKey, unsigned int texture,
                                const ccBlendFunc& blend, unsigned int mode,
-                               const std::vector<ccV3F_C4B_T2F>& vertices);
+                               const std::vector<ccV3F_C4B_T2F>& vertices, float lineWidth = 0);
     // Draws with the state already in the cache (custom drawing code).
     static void drawArrays(const CCNode* node, unsigned int mode, const ccV3F_C4B_T2F* vertices,
                            unsigned int count);

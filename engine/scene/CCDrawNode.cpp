@@ -1,5 +1,8 @@
 #include "engine/scene/CCDrawNode.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/base/CCLog.h"
 #include "engine/director/CCDrawLog.h"
 #include "engine/director/CCShaderCache.h"
@@ -50,10 +53,14 @@ void CCDrawNode::draw() {
         unsigned int mode = shape.kind == Shape::Dot       ? VORN_GL_POINTS
                             : shape.kind == Shape::Segment ? VORN_GL_LINES
                                                            : VORN_GL_TRIANGLE_FAN;
-        CCDrawLog::drawPrimitives(this, kCCShader_PositionColor, 0, getBlendFunc(), mode, vertices(shape.fill));
+        // Radii and widths scale with the node (the larger of its two scales).
+        float scale = std::max(std::sqrt(world.a * world.a + world.b * world.b),
+                               std::sqrt(world.c * world.c + world.d * world.d));
+        float width = shape.kind == Shape::Polygon ? 0 : shape.radius * scale;
+        CCDrawLog::drawPrimitives(this, kCCShader_PositionColor, 0, getBlendFunc(), mode, vertices(shape.fill), width);
         if (shape.kind == Shape::Polygon && shape.radius > 0)
             CCDrawLog::drawPrimitives(this, kCCShader_PositionColor, 0, getBlendFunc(), VORN_GL_LINE_LOOP,
-                                      vertices(shape.border));
+                                      vertices(shape.border), shape.radius * scale);
     }
 }
 
