@@ -288,7 +288,13 @@ public:
                 if (box.empty() || !mapTexture(texture, s, t)) return;
                 Image mask = coverage(tris, box);
                 clipMask(mask.get(), box, call.clips);
-                Image source = tinted(texture, box, tint);
+                // Opacity alone folds into the coverage; a colour needs a tinted copy.
+                ccColor4B colour = tint;
+                if (colour.r == 255 && colour.g == 255 && colour.b == 255 && colour.a != 255) {
+                    fade(mask.get(), box, colour.a);
+                    colour.a = 255;
+                }
+                Image source = tinted(texture, box, colour);
                 if (source)
                     pixman_image_composite32(op, source.get(), mask.get(), m_image.get(), 0, 0, 0, 0, box.x0,
                                              box.y0, box.width(), box.height());
@@ -518,6 +524,14 @@ private:
         pixman_image_composite32(PIXMAN_OP_SRC, texture, mask.get(), out.get(), box.x0, box.y0, 0, 0, 0, 0,
                                  box.width(), box.height());
         return out;
+    }
+
+    // Multiplies a box-sized coverage mask by an opacity.
+    static void fade(pixman_image_t* mask, const Box& box, uint8_t alpha) {
+        pixman_color_t c = {0, 0, 0, static_cast<uint16_t>(alpha * 257)};
+        Image solid(pixman_image_create_solid_fill(&c));
+        pixman_image_composite32(PIXMAN_OP_IN, solid.get(), nullptr, mask, 0, 0, 0, 0, 0, 0, box.width(),
+                                 box.height());
     }
 
     // Multiplies a box-sized coverage mask by the masks of the given clips.
