@@ -102,7 +102,7 @@ void BM_Renderer(benchmark::State& state) {
     CCGLView* view = CCGLView::sharedOpenGLView();
     view->setFrameSize(960, 640);
     director->setOpenGLView(view);
-    CCSoftRenderer::setPixelSource([](unsigned int name, CCTexturePixels& out) {
+    CCSoftRenderer::setPixelSource([](unsigned int name, CCRenderPixels& out) {
         if (name != kTextureName) return false;
         out.data = atlasPixels().data();
         out.width = out.height = kAtlas;

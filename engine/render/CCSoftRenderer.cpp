@@ -180,7 +180,7 @@ State& state() {
 
 pixman_image_t* textureImage(unsigned int name) {
     State& s = state();
-    CCTexturePixels px;
+    CCRenderPixels px;
     if (!s.source || !s.source(name, px) || !px.data || px.width <= 0 || px.height <= 0 ||
         px.stride < px.width * 4) {
         s.textures.erase(name);
@@ -474,7 +474,7 @@ private:
     // triangle of a textured draw.
     template <typename Fn>
     void forEachTexturedPiece(const CCDrawCall& call, Fn fn) const {
-        CCTexturePixels px;
+        CCRenderPixels px;
         state().source(call.texture, px);
         const auto& v = call.vertices;
         auto texel = [&](const ccV3F_C4B_T2F& x) { return Pt{x.texCoords.u * px.width, x.texCoords.v * px.height}; };

@@ -69,7 +69,7 @@ private:
 };
 
 // Decoded pixels of a texture, as the texture layer keeps them.
-struct CCTexturePixels {
+struct CCRenderPixels {
     const uint8_t* data = nullptr;  // RGBA8888 rows
     int width = 0, height = 0;      // in pixels
     int stride = 0;                 // bytes per row
@@ -80,7 +80,7 @@ class CCSoftRenderer {
 public:
     // Given a texture's GL name, fill `out` and return true; false when the
     // name is unknown or has no pixels.
-    using PixelSource = std::function<bool(unsigned int textureName, CCTexturePixels& out)>;
+    using PixelSource = std::function<bool(unsigned int textureName, CCRenderPixels& out)>;
     static void setPixelSource(PixelSource source);
 
     struct Target {

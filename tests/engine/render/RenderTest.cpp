@@ -122,7 +122,7 @@ protected:
     void SetUp() override {
         SceneFixture::SetUp();
         textures().clear();
-        CCSoftRenderer::setPixelSource([](unsigned int name, CCTexturePixels& out) {
+        CCSoftRenderer::setPixelSource([](unsigned int name, CCRenderPixels& out) {
             auto it = textures().find(name);
             if (it == textures().end()) return false;
             out.data = it->second.rgba.data();
