@@ -143,6 +143,20 @@ TEST_F(LabelTTFTest, OwnBoxMatchesFreeTypeForEachLine) {
     }
 }
 
+TEST_F(LabelTTFTest, TheFiguresInTheFormatNotesHold) {
+    // engine/label/FORMAT.md: DejaVu Sans, "aaaaa" and "Hello" widths and line heights.
+    struct Row {
+        float size;
+        int aaaaa, hello, lineHeight;
+    } rows[] = {{12, 35, 29, 14}, {16, 50, 40, 19}, {20, 60, 51, 23}, {24, 75, 62, 28}, {30, 90, 75, 35}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.size);
+        EXPECT_TRUE(CCLabelTTF::create("aaaaa", "", r.size)->getContentSize() ==
+                    CCSize(static_cast<float>(r.aaaaa), static_cast<float>(r.lineHeight)));
+        EXPECT_FLOAT_EQ(static_cast<float>(r.hello), CCLabelTTF::create("Hello", "", r.size)->getContentSize().width);
+    }
+}
+
 TEST_F(LabelTTFTest, HelloAt24IsWithinAPixelOfTheAdvanceSum) {
     RefFont ref(kDejaVu, 24);
     double sum = 0;
@@ -193,6 +207,33 @@ TEST_F(LabelTTFTest, CJKCharactersComeFromAnInstalledFallbackFont) {
     EXPECT_FLOAT_EQ(static_cast<float>(latin.lineHeight()), label->getContentSize().height);
     // The glyphs are drawn, not missing-glyph boxes of DejaVu.
     for (const CCTextGlyph& g : label->getLayout().lines[0].glyphs) EXPECT_NE(0u, g.glyphIndex);
+}
+
+TEST_F(LabelTTFTest, GlyphsMissingInAShippedFontComeFromDejaVuSans) {
+    // DejaVu Sans Mono has no U+01C4, DejaVu Sans has.
+    vorn_test::TempDir dir;
+    std::string mono = dir.write("Mono.ttf", vorn_test::readFile(kDejaVuMono));
+    RefFont m(mono, 24), sans(kDejaVu, 24);
+    ASSERT_TRUE(m.ok());
+    ASSERT_FALSE(m.has(0x1C4));
+    ASSERT_TRUE(sans.has(0x1C4));
+    EXPECT_EQ(kDejaVu, CCFontBackend::shared()->faceFileFor(mono, 0x1C4));
+    EXPECT_EQ(mono, CCFontBackend::shared()->faceFileFor(mono, 'A'));
+    CCLabelTTF* label = CCLabelTTF::create("AB\xC7\x84", mono.c_str(), 24);
+    const auto& glyphs = label->getLayout().lines.at(0).glyphs;
+    ASSERT_EQ(3u, glyphs.size());
+    EXPECT_NE(0u, glyphs[2].glyphIndex);
+    long expected = m.width26("AB") + sans.advance26(0x1C4);  // no kerning across faces
+    EXPECT_FLOAT_EQ(static_cast<float>((expected + 63) / 64), label->getContentSize().width);
+    EXPECT_EQ(3u, label->getGlyphBoxes().size());  // drawn from the fallback face
+    // A character no installed font has keeps the font's missing-glyph box.
+    unsigned int nowhere = 0x10FFFD;
+    std::string served = CCFontBackend::shared()->faceFileFor(mono, nowhere);
+    CCLabelTTF* box = CCLabelTTF::create("\xF4\x8F\xBF\xBD", mono.c_str(), 24);
+    if (served == mono) {
+        EXPECT_EQ(0u, box->getLayout().lines.at(0).glyphs.at(0).glyphIndex);
+        EXPECT_FLOAT_EQ(static_cast<float>((m.advance26(nowhere) + 63) / 64), box->getContentSize().width);
+    }
 }
 
 TEST_F(LabelTTFTest, WrapsAtSpacesWithinTheDimensions) {
