@@ -75,11 +75,11 @@ CCBMFontConfiguration* CCBMFontConfiguration::create(const std::string& fntFile)
     std::string full = fu->fullPathForFilename(fntFile);
     std::string text;
     if (fntFile.empty() || !fu->isFileExist(full) || !fu->readFile(full, &text)) {
-        log("[label] bitmap font %s refused: the file cannot be read", fntFile.c_str());
+        log("CCBMFontConfiguration: bitmap font %s refused: the file cannot be read", fntFile.c_str());
         return nullptr;
     }
     if (text.size() > kMaxFileBytes) {
-        log("[label] bitmap font %s refused: larger than %zu bytes", full.c_str(), kMaxFileBytes);
+        log("CCBMFontConfiguration: bitmap font %s refused: larger than %zu bytes", full.c_str(), kMaxFileBytes);
         return nullptr;
     }
     CCBMFontConfiguration* c = new CCBMFontConfiguration();
@@ -104,7 +104,7 @@ void CCBMFontConfiguration::purgeCache() {
 
 void CCBMFontConfiguration::refuse(int lineNo, const char* what) {
     ++m_refused;
-    log("[label] %s:%d: line refused (%s)", m_fullPath.c_str(), lineNo, what);
+    log("CCBMFontConfiguration: %s:%d: line refused (%s)", m_fullPath.c_str(), lineNo, what);
 }
 
 bool CCBMFontConfiguration::initWithText(const std::string& text, const std::string& fullPath) {
@@ -232,11 +232,11 @@ bool CCBMFontConfiguration::initWithText(const std::string& text, const std::str
         }
     }
     if (!haveCommon) {
-        log("[label] bitmap font %s refused: no valid common line", m_fullPath.c_str());
+        log("CCBMFontConfiguration: bitmap font %s refused: no valid common line", m_fullPath.c_str());
         return false;
     }
     if (!m_pages.count(0)) {
-        log("[label] bitmap font %s refused: no valid page 0", m_fullPath.c_str());
+        log("CCBMFontConfiguration: bitmap font %s refused: no valid page 0", m_fullPath.c_str());
         return false;
     }
     int dropped = 0;
@@ -248,7 +248,9 @@ bool CCBMFontConfiguration::initWithText(const std::string& text, const std::str
             ++it;
         }
     }
-    if (dropped) log("[label] %s: %d glyphs on pages without a page line dropped", m_fullPath.c_str(), dropped);
+    if (dropped)
+        log("CCBMFontConfiguration: %s: %d glyphs on pages without a page line dropped", m_fullPath.c_str(),
+            dropped);
     return true;
 }
 

@@ -114,7 +114,7 @@ uint64_t CCFontBackend::generation() { return g_generation; }
 CCFontBackend::CCFontBackend() {
     FT_Library lib = nullptr;
     if (FT_Init_FreeType(&lib) != 0) {
-        log("[label] FreeType could not be initialised");
+        log("CCFontBackend: FreeType could not be initialised");
         lib = nullptr;
     }
     m_library = lib;
@@ -175,7 +175,7 @@ std::string CCFontBackend::resolveFontFile(const std::string& fontName) {
         if (fu->isFileExist(full) && face(full)) return full;
     }
     if (m_loggedMissing.insert(fontName).second)
-        log("[label] font \"%s\" not found, using DejaVu Sans (%s)", fontName.c_str(), kDefaultFontFile);
+        log("CCFontBackend: font \"%s\" not found, using DejaVu Sans (%s)", fontName.c_str(), kDefaultFontFile);
     return kDefaultFontFile;
 }
 
@@ -333,7 +333,7 @@ void CCFontBackend::rasterise(const CCTextLayout& layout, int width, int height,
     if (width <= 0 || height <= 0) return;
     if (layout.generation != g_generation && !layout.lines.empty()) return;
     if (width > kMaxBitmapSide || height > kMaxBitmapSide) {
-        log("[label] bitmap of %d x %d refused (largest side %d)", width, height, kMaxBitmapSide);
+        log("CCFontBackend: bitmap of %d x %d refused (largest side %d)", width, height, kMaxBitmapSide);
         return;
     }
     out->width = width;

@@ -16,7 +16,7 @@
 //   - anything else (a family name like "Arial", a missing or unreadable
 //     file) falls back to DejaVu Sans, with one log line per name for the
 //     life of the backend:
-//       "[label] font \"%s\" not found, using DejaVu Sans (%s)".
+//       "CCFontBackend: font \"%s\" not found, using DejaVu Sans (%s)".
 // Faces are opened once per file and kept until purge(); a file that fails
 // to open is remembered and not tried again.
 //

@@ -35,7 +35,7 @@ bool CCLabelAtlas::initWithString(const char* text, const char* charMapFile, uns
                                   unsigned int itemHeight, unsigned int startCharMap) {
     if (!init()) return false;
     if (itemWidth == 0 || itemHeight == 0 || itemWidth > kMaxItemSide || itemHeight > kMaxItemSide) {
-        log("[label] atlas label refused: item size %u x %u", itemWidth, itemHeight);
+        log("CCLabelAtlas: refused an item size of %u x %u", itemWidth, itemHeight);
         return false;
     }
     m_charMapFile = charMapFile ? charMapFile : "";
@@ -51,7 +51,7 @@ bool CCLabelAtlas::initWithString(const char* text, const char* charMapFile, uns
             m_mapWidth = image.getWidth();
             m_mapHeight = image.getHeight();
         } else {
-            log("[label] atlas label: char map %s cannot be read; no glyph rectangles until its size is known",
+            log("CCLabelAtlas: char map %s cannot be read; no glyph rectangles until its size is known",
                 m_charMapFile.c_str());
         }
     }
@@ -95,7 +95,7 @@ void CCLabelAtlas::updateLayout() {
                             static_cast<float>(m_itemHeight));
         } else if (!logged && cells > 0) {
             logged = true;
-            log("[label] atlas label: U+%04X is not in char map %s", chars[i], m_charMapFile.c_str());
+            log("CCLabelAtlas: U+%04X is not in char map %s", chars[i], m_charMapFile.c_str());
         }
         m_glyphs.push_back(g);
     }

@@ -94,7 +94,7 @@ void CCLabelBMFont::updateLayout() {
         const CCBMFontChar* ch = m_config->getChar(c);
         if (!ch) {
             if (m_loggedMissing.insert(c).second)
-                log("[label] bitmap font %s has no glyph for U+%04X", m_config->getFullPath().c_str(), c);
+                log("CCLabelBMFont: bitmap font %s has no glyph for U+%04X", m_config->getFullPath().c_str(), c);
             continue;
         }
         if (havePrev) pen += m_config->getKerning(prev, c);

@@ -301,6 +301,39 @@ TEST_F(LabelTTFTest, AWordLongerThanTheWidthBreaksInside) {
     }
 }
 
+TEST_F(LabelTTFTest, CJKTextBreaksBetweenCharacters) {
+    // Whichever face draws the ideographs (a CJK font, or DejaVu's missing-glyph
+    // box), a line may break before and after each of them, never inside "abc".
+    const uint32_t ni = 0x4F60, hao = 0x597D;
+    const float size = 24;
+    RefFont cjk(CCFontBackend::shared()->faceFileFor(kDejaVu, ni), size), latin(kDejaVu, size);
+    auto codepoints = [](const CCTextLine& l) {
+        std::vector<uint32_t> v;
+        for (const CCTextGlyph& g : l.glyphs) v.push_back(g.codepoint);
+        return v;
+    };
+    long cjk2 = cjk.advance26(ni) + cjk.advance26(hao);
+    ASSERT_GT(cjk2, latin.advance26('c'));  // so "abc" fits where "ni hao a b" does
+    {
+        // "ni hao abc": ni hao ab fits, the c does not: the break comes before "abc".
+        float box = (cjk2 + latin.width26("ab") + latin.advance26('c') / 2) / 64.0f;
+        CCLabelTTF* label = CCLabelTTF::create("\xE4\xBD\xA0\xE5\xA5\xBD" "abc", "", size, CCSize(box, 0),
+                                               kCCTextAlignmentLeft);
+        ASSERT_EQ(2u, label->getLineCount());
+        EXPECT_EQ((std::vector<uint32_t>{ni, hao}), codepoints(label->getLayout().lines[0]));
+        EXPECT_EQ((std::vector<uint32_t>{'a', 'b', 'c'}), codepoints(label->getLayout().lines[1]));
+    }
+    {
+        // Four ideographs, room for three.
+        float box = (cjk2 + cjk.advance26(ni) + cjk.advance26(hao) / 2) / 64.0f;
+        CCLabelTTF* label = CCLabelTTF::create("\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xBD\xA0\xE5\xA5\xBD", "", size,
+                                               CCSize(box, 0), kCCTextAlignmentLeft);
+        ASSERT_EQ(2u, label->getLineCount());
+        EXPECT_EQ((std::vector<uint32_t>{ni, hao, ni}), codepoints(label->getLayout().lines[0]));
+        EXPECT_EQ((std::vector<uint32_t>{hao}), codepoints(label->getLayout().lines[1]));
+    }
+}
+
 TEST_F(LabelTTFTest, SettersKeepTheirValuesAndRemeasure) {
     CCLabelTTF* label = CCLabelTTF::create("aaaaa", "", 20);
     RefFont r20(kDejaVu, 20), r40(kDejaVu, 40);
