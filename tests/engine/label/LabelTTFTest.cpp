@@ -64,11 +64,13 @@ public:
     int widthPx(const std::string& utf8) const { return static_cast<int>((width26(utf8) + 63) / 64); }
     int lineHeight() const { return static_cast<int>((m_face->size->metrics.height + 63) / 64); }
     int ascender() const { return static_cast<int>((m_face->size->metrics.ascender + 63) / 64); }
-    // The rendered glyph's left and top bearings.
-    void bearings(uint32_t c, int* left, int* top) const {
+    // The rendered glyph's left and top bearings, and its bitmap size.
+    void bearings(uint32_t c, int* left, int* top, int* width = nullptr, int* rows = nullptr) const {
         FT_Load_Glyph(m_face, FT_Get_Char_Index(m_face, c), FT_LOAD_DEFAULT | FT_LOAD_RENDER);
         *left = m_face->glyph->bitmap_left;
         *top = m_face->glyph->bitmap_top;
+        if (width) *width = static_cast<int>(m_face->glyph->bitmap.width);
+        if (rows) *rows = static_cast<int>(m_face->glyph->bitmap.rows);
     }
 
 private:
@@ -478,13 +480,24 @@ TEST_F(LabelTTFTest, BitmapHasInkInsideGlyphBoxesOnly) {
             for (int x = std::max(0, g.x); x < std::min(bmp.width, g.x + g.width); ++x) ink += bmp.at(x, y) != 0;
         EXPECT_GT(ink, 0) << "no ink for U+" << std::hex << g.codepoint;
     }
-    // The first glyph sits where FreeType's bearings put it on the first baseline.
+    // Each box is FreeType's rendered glyph at its pen position on the baseline.
     RefFont ref(kDejaVu, 24);
-    int left = 0, top = 0;
-    ref.bearings('H', &left, &top);
-    EXPECT_EQ('H', static_cast<char>(boxes[0].codepoint));
-    EXPECT_EQ(left, boxes[0].x);
-    EXPECT_EQ(ref.ascender() - top, boxes[0].y);
+    std::string text = "Hello, World";
+    size_t b = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ') continue;
+        SCOPED_TRACE(text.substr(0, i + 1));
+        int left = 0, top = 0, w = 0, h = 0;
+        ref.bearings(static_cast<unsigned char>(text[i]), &left, &top, &w, &h);
+        long pen26 = ref.width26(text.substr(0, i + 1)) - ref.advance26(static_cast<unsigned char>(text[i]));
+        ASSERT_LT(b, boxes.size());
+        EXPECT_EQ(static_cast<uint32_t>(text[i]), boxes[b].codepoint);
+        EXPECT_EQ((pen26 + 32) / 64 + left, boxes[b].x);
+        EXPECT_EQ(ref.ascender() - top, boxes[b].y);
+        EXPECT_EQ(w, boxes[b].width);
+        EXPECT_EQ(h, boxes[b].height);
+        ++b;
+    }
     // The middle row of 'H' (its bar) has solid ink.
     int solid = 0;
     for (int x = boxes[0].x; x < boxes[0].x + boxes[0].width; ++x)
