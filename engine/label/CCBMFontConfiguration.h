@@ -30,12 +30,12 @@ struct CCBMFontChar {
 
 class CCBMFontConfiguration : public CCObject {
 public:
-    static const size_t kMaxFileBytes = 4 * 1024 * 1024;
-    static const size_t kMaxLineBytes = 4096;
-    static const size_t kMaxChars = 65536;
-    static const size_t kMaxKernings = 262144;
-    static const int kMaxPages = 16;
-    static const int kMaxValue = 65535;  // largest coordinate, size or line height
+    static constexpr size_t kMaxFileBytes = 4 * 1024 * 1024;
+    static constexpr size_t kMaxLineBytes = 4096;
+    static constexpr size_t kMaxChars = 65536;
+    static constexpr size_t kMaxKernings = 262144;
+    static constexpr int kMaxPages = 16;
+    static constexpr int kMaxValue = 65535;  // largest coordinate, size or line height
 
     // Reads the file (found through the file utilities). Autoreleased; null
     // when the file is refused.

@@ -93,9 +93,9 @@ struct CCTextLayout {
 class CCFontBackend {
 public:
     static constexpr const char* kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    static const size_t kMaxFallbackFiles = 64;
+    static constexpr size_t kMaxFallbackFiles = 64;
     // Largest bitmap side the rasteriser produces.
-    static const int kMaxBitmapSide = 8192;
+    static constexpr int kMaxBitmapSide = 8192;
 
     static CCFontBackend* shared();
     // Closes every face and forgets the logged names. Layouts made before

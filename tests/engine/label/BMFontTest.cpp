@@ -183,6 +183,20 @@ TEST_F(BMFontTest, UnusableFilesAreRefusedWhole) {
     EXPECT_TRUE(LogCapture::contains("larger than"));
 }
 
+TEST_F(BMFontTest, CharCountIsBounded) {
+    std::string text = "common lineHeight=10 pages=1\npage id=0 file=\"p.png\"\n";
+    const size_t n = CCBMFontConfiguration::kMaxChars + 1;
+    for (size_t i = 0; i < n; ++i)
+        text += "char id=" + std::to_string(i) + " x=0 y=0 width=1 height=1 xadvance=1\n";
+    ASSERT_LE(text.size(), CCBMFontConfiguration::kMaxFileBytes);
+    CCBMFontConfiguration* c = CCBMFontConfiguration::create(dir.write("many.fnt", text));
+    ASSERT_NE(nullptr, c);
+    EXPECT_EQ(CCBMFontConfiguration::kMaxChars, c->getCharCount());
+    EXPECT_EQ(1, c->getRefusedLines());
+    EXPECT_TRUE(LogCapture::contains(":" + std::to_string(n + 2) + ": line refused (more than 65536 chars)"));
+    EXPECT_EQ(nullptr, c->getChar(static_cast<uint32_t>(n - 1)));
+}
+
 TEST_F(BMFontTest, LabelPropertiesAndFontFileChanges) {
     std::string path = dir.write("fonts/test.fnt", kFnt);
     CCLabelBMFont* label = CCLabelBMFont::create();

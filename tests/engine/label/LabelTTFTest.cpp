@@ -381,6 +381,18 @@ TEST_F(LabelTTFTest, SettersKeepTheirValuesAndRemeasure) {
     EXPECT_TRUE(boxed->getContentSize() == CCSize(50, 20));
 }
 
+TEST_F(LabelTTFTest, OneFacePerFontFile) {
+    CCFontBackend::purge();
+    for (int i = 0; i < 20; ++i) {
+        CCLabelTTF* label = CCLabelTTF::create("Same font", "", 10.0f + i);
+        label->getBitmap();
+    }
+    CCLabelTTF::create("Missing", "NoSuchFamily-Faces", 12);
+    EXPECT_EQ(1u, CCFontBackend::shared()->openFaceCount());
+    CCLabelTTF::create("Mono", kDejaVuMono, 12);  // an absolute path is honoured as it is
+    EXPECT_EQ(2u, CCFontBackend::shared()->openFaceCount());
+}
+
 TEST_F(LabelTTFTest, MissingFontsFallBackToDejaVuWithOneLogLinePerName) {
     vorn_test::TempDir dir;
     std::string corrupt = dir.write("fonts/Broken.ttf", "this is not a font");
