@@ -87,7 +87,10 @@ void scanFonts(const std::string& dir, int depth, std::vector<std::string>* out,
     }
 }
 
-bool isSkippedControl(uint32_t c) { return (c < 0x20 && c != '\n' && c != '\t') || c == 0x7F; }
+// Controls other than line feed and tab, and invisible marks fonts rarely have.
+bool isSkippedControl(uint32_t c) {
+    return (c < 0x20 && c != '\n' && c != '\t') || c == 0x7F || c == 0x200B || c == 0xFEFF;
+}
 bool isBreakSpace(uint32_t c) { return c == ' ' || c == '\t' || c == 0x3000; }
 
 }  // namespace
@@ -235,7 +238,11 @@ bool CCFontBackend::layoutText(const std::string& text, const std::string& fontF
     *out = CCTextLayout();
     if (!(fontSize > 0) || !std::isfinite(fontSize)) return false;
     CCFontFace* primary = face(fontFile);
-    if (!primary || !setSize(primary, fontSize)) return false;
+    if (!primary || !setSize(primary, fontSize)) {
+        if (m_loggedUnopenable.insert(fontFile).second)
+            log("CCFontBackend: font file %s cannot be opened; text is not measured", fontFile.c_str());
+        return false;
+    }
     out->fontSize = fontSize;
     out->generation = g_generation;
     const FT_Size_Metrics& m = primary->face->size->metrics;
@@ -263,7 +270,7 @@ bool CCFontBackend::layoutText(const std::string& text, const std::string& fontF
             uint32_t c = chars[pos];
             if (isSkippedControl(c)) continue;
             unsigned int gi = 0;
-            CCFontFace* f = glyphFor(primary, c, &gi);
+            CCFontFace* f = glyphFor(primary, c == '\t' ? ' ' : c, &gi);  // a tab is one space wide
             Item it{};
             it.g.codepoint = c;
             it.g.face = f;

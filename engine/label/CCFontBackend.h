@@ -110,9 +110,10 @@ public:
     // Lays out the text with the font file at the pixel size. wrapWidth > 0
     // wraps lines at that width: at spaces (the space at the break is
     // dropped), between CJK characters, and inside a word longer than the
-    // width. '\n' starts a new line, '\r' and other C0 controls except '\t'
-    // are skipped. False (and an empty layout) when the file cannot be opened
-    // or the size is not positive.
+    // width. '\n' starts a new line; a tab is drawn as one space; '\r', the
+    // other C0 controls, DEL, U+200B and U+FEFF are skipped. False (and an
+    // empty layout) when the size is not positive or the file cannot be
+    // opened (logged once per file).
     bool layoutText(const std::string& text, const std::string& fontFile, float fontSize, float wrapWidth,
                     CCTextLayout* out);
 
@@ -149,6 +150,7 @@ private:
     void* m_library = nullptr;  // FT_Library
     std::map<std::string, std::unique_ptr<CCFontFace>> m_faces;  // null entry: failed to open
     std::set<std::string> m_loggedMissing;
+    std::set<std::string> m_loggedUnopenable;
     std::vector<std::string> m_fallbackFiles;
     bool m_fallbackScanned = false;
     std::map<uint32_t, CCFontFace*> m_fallbackFor;  // null: no installed font has it

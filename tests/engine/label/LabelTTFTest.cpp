@@ -391,6 +391,14 @@ TEST_F(LabelTTFTest, OneFacePerFontFile) {
     EXPECT_EQ(1u, CCFontBackend::shared()->openFaceCount());
     CCLabelTTF::create("Mono", kDejaVuMono, 12);  // an absolute path is honoured as it is
     EXPECT_EQ(2u, CCFontBackend::shared()->openFaceCount());
+    // A file that does not open measures nothing, with one line.
+    CCTextLayout layout;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(CCFontBackend::shared()->layoutText("x", "/nonexistent/font.ttf", 12, 0, &layout));
+        EXPECT_TRUE(layout.lines.empty());
+    }
+    EXPECT_EQ(1, linesContaining("font file /nonexistent/font.ttf cannot be opened"));
+    EXPECT_EQ(2u, CCFontBackend::shared()->openFaceCount());
 }
 
 TEST_F(LabelTTFTest, MissingFontsFallBackToDejaVuWithOneLogLinePerName) {
@@ -445,6 +453,18 @@ TEST_F(LabelTTFTest, MalformedUtf8IsReplacedAndMeasured) {
     for (size_t i = 1; i < 4; ++i) EXPECT_EQ(kUtf8Replacement, glyphs[i].codepoint);
     long w = ref.width26(std::vector<uint32_t>{0x41, 0xFFFD, 0xFFFD, 0xFFFD});
     EXPECT_FLOAT_EQ(static_cast<float>((w + 63) / 64), label->getContentSize().width);
+}
+
+TEST_F(LabelTTFTest, ControlsAreSkippedAndATabIsOneSpace) {
+    RefFont ref(kDejaVu, 20);
+    CCLabelTTF* label = CCLabelTTF::create("a\tb\rc\x01\xEF\xBB\xBF" "d\r\ne", "", 20);
+    ASSERT_EQ(2u, label->getLineCount());
+    std::vector<uint32_t> first;
+    for (const CCTextGlyph& g : label->getLayout().lines[0].glyphs) first.push_back(g.codepoint);
+    EXPECT_EQ((std::vector<uint32_t>{'a', '\t', 'b', 'c', 'd'}), first);
+    EXPECT_FLOAT_EQ(static_cast<float>(std::max(ref.widthPx("a bcd"), ref.widthPx("e"))),
+                    label->getContentSize().width);
+    EXPECT_EQ(4u, label->getGlyphBoxes().size() - 1);  // a b c d on the first line, e on the second
 }
 
 // Bitmap helpers: the ink's bounding box.
