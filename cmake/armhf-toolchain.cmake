@@ -2,9 +2,10 @@
 # x86-64 machine. tools/test-armhf.sh sets it all up:
 #   - the cross compilers (g++-arm-linux-gnueabihf), whose C library and
 #     libstdc++ live in /usr/arm-linux-gnueabihf;
-#   - the armhf builds of the libraries vorn links, unpacked from Debian's
-#     armhf packages into VORN_ARMHF_SYSROOT (not installed into the system:
-#     their multiarch installation would upgrade amd64 packages in place);
+#   - the armhf builds of the libraries vorn links and of the JVM the JNI
+#     suites embed, unpacked from Debian's armhf packages into
+#     VORN_ARMHF_SYSROOT (not installed into the system: their multiarch
+#     installation would upgrade amd64 packages in place);
 #   - qemu-arm, which runs the test programs (ctest's emulator).
 # Programs that run at build time (tolua++, javac) and the tests' peers
 # (python3, nginx) are the host's own.
@@ -18,6 +19,9 @@ get_filename_component(_vorn_src ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set(VORN_ARMHF_SYSROOT "${_vorn_src}/build/armhf-sysroot" CACHE PATH "unpacked armhf packages")
 set(_root ${VORN_ARMHF_SYSROOT})
 set(_libdirs ${_root}/usr/lib/arm-linux-gnueabihf ${_root}/lib/arm-linux-gnueabihf)
+# The target's JVM, for the suites that embed one (jni.h and javac are the
+# host JDK's: neither depends on the word size).
+set(VORN_TARGET_JVM_DIR "${_root}/usr/lib/jvm/java-17-openjdk-armhf/lib/server" CACHE PATH "armhf libjvm folder")
 
 set(CMAKE_FIND_ROOT_PATH ${_root} /usr/arm-linux-gnueabihf)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

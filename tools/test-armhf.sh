@@ -52,7 +52,8 @@ if ! installed g++-arm-linux-gnueabihf || ! installed qemu-user; then
 fi
 
 # The armhf libraries the build links, with everything they depend on, less
-# what the cross toolchain brings (the C and C++ runtime, kernel headers).
+# what the cross toolchain brings (the C and C++ runtime, kernel headers),
+# and the armhf JVM.
 ROOT=$SRC/build/armhf-sysroot
 DEBS=$SRC/build/armhf-debs
 DEV=(libluajit-5.1-dev libtolua++5.1-dev lua-lpeg-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev
@@ -61,6 +62,10 @@ TOOLCHAIN_PROVIDED='^(libc6|libc6-dev|libc-dev-bin|libgcc-s1|gcc-12-base|libstdc
 mkdir -p "$SRC/build"
 apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces --no-enhances \
     "${DEV[@]/%/:armhf}" | grep -E '^[^ <].*:armhf$' | grep -vE "$TOOLCHAIN_PROVIDED" | sort -u >"$SRC/build/armhf-packages.txt"
+# The target's JVM for the suites that embed one, without its dependencies:
+# libjvm needs only the C and C++ runtime and zlib; the rest (printing, fonts,
+# sound, NSS) serves parts of the JDK the suites never load.
+echo "openjdk-17-jre-headless:armhf" >>"$SRC/build/armhf-packages.txt"
 if ! cmp -s "$SRC/build/armhf-packages.txt" "$ROOT/.packages" 2>/dev/null; then
   echo "test-armhf: unpacking $(wc -l <"$SRC/build/armhf-packages.txt") armhf packages into $ROOT"
   rm -rf "$ROOT" "$DEBS"
@@ -69,7 +74,7 @@ if ! cmp -s "$SRC/build/armhf-packages.txt" "$ROOT/.packages" 2>/dev/null; then
   (cd "$DEBS" && xargs apt-get download -q <"$SRC/build/armhf-packages.txt")
   for d in "$DEBS"/*.deb; do dpkg -x "$d" "$ROOT"; done
   # Absolute links (libz.so -> /lib/...) point into the unpacked tree.
-  find "$ROOT" -type l -lname '/*' | while read -r l; do ln -sfn "$ROOT$(readlink "$l")" "$l"; done
+  find "$ROOT" -type l -lname '/*' ! -lname "$ROOT/*" | while read -r l; do ln -sfn "$ROOT$(readlink "$l")" "$l"; done
   cp "$SRC/build/armhf-packages.txt" "$ROOT/.packages"
 fi
 
