@@ -70,7 +70,7 @@ if ! cmp -s "$SRC/build/armhf-packages.txt" "$ROOT/.packages" 2>/dev/null; then
   echo "test-armhf: unpacking $(wc -l <"$SRC/build/armhf-packages.txt") armhf packages into $ROOT"
   rm -rf "$ROOT" "$DEBS"
   mkdir -p "$ROOT" "$DEBS"
-  id _apt >/dev/null 2>&1 && chown _apt "$DEBS"
+  chown _apt "$DEBS" 2>/dev/null || true  # apt-get download fetches as _apt where it can
   (cd "$DEBS" && xargs apt-get download -q <"$SRC/build/armhf-packages.txt")
   for d in "$DEBS"/*.deb; do dpkg -x "$d" "$ROOT"; done
   # Absolute links (libz.so -> /lib/...) point into the unpacked tree.
