@@ -1,9 +1,9 @@
 // Replays the committed fuzz corpus through the receive path under the
 // normal sanitized run; any over-read, overflow or broken invariant fails.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,12 +15,16 @@ namespace {
 
 TEST(NetcoreFuzzReplayTest, EveryCorpusInputPassesTheReceivePath) {
     const std::string dir = vorn_test::sourceDir() + "/tests/fuzz/corpus";
+    // std::filesystem rather than readdir: a 32-bit readdir without
+    // large-file support gives up (EOVERFLOW) on the 64-bit directory offsets
+    // that ext4 hands to a 64-bit caller (qemu-arm runs the armhf suite as one).
     std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') names.push_back(e->d_name);
-        closedir(d);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name[0] != '.') names.push_back(name);
     }
+    EXPECT_FALSE(ec) << dir << ": " << ec.message();
     std::sort(names.begin(), names.end());
     ASSERT_GE(names.size(), 8u) << dir;
     engine::LogCapture::start();

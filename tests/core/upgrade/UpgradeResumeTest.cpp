@@ -10,9 +10,10 @@
 #include <tinyxml2.h>
 
 #include <chrono>
-#include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "tests/core/upgrade/UpgradeTestSupport.h"
 #include "tests/servers/http/ChildProcess.h"
@@ -27,12 +28,26 @@ const int64_t kRate = 64 * 1024;  // bytes per second of nginx's /slow/
 
 std::string readAll(const std::string& path) { return vorn_test::readFile(path); }
 
+// The names in a folder that do not start with a dot (none when it is
+// missing). std::filesystem rather than readdir: a 32-bit readdir without
+// large-file support gives up (EOVERFLOW) on the 64-bit directory offsets
+// that ext4 hands to a 64-bit caller (qemu-arm runs the armhf suite as one).
+std::vector<std::string> listNames(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name[0] != '.') names.push_back(name);
+    }
+    return names;
+}
+
 // One vorn-host run on a game folder whose output goes to a log file; the
 // test waits for the script's "MARK ..." lines in it.
 class HostRun {
 public:
     HostRun(const std::string& res, const std::string& writable, const std::string& log) : m_log(log) {
-        std::string host = vorn_test::binaryDir() + "/host/vorn-host";
+        std::string host = VORN_HOST_EXE;
         std::remove(log.c_str());
         m_started = m_child.start({"sh", "-c", "exec \"$0\" \"$@\" >" + log + " 2>&1", host, "--res", res,
                                    "--writable", writable, "--seconds", "60"},
@@ -204,20 +219,15 @@ TEST_F(UpgradeResumeTest, LooseFilesSurviveKillsBetweenFilesDuringTransfersAndDu
         bool partial = false;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!partial && std::chrono::steady_clock::now() < deadline) {
-            DIR* temp = opendir((writable() + "/temp").c_str());
-            for (dirent* e = temp ? readdir(temp) : nullptr; e && !partial; e = readdir(temp)) {
-                if (e->d_name[0] == '.') continue;
-                std::string folder = writable() + "/temp/" + e->d_name;
-                DIR* task = opendir(folder.c_str());
-                for (dirent* f = task ? readdir(task) : nullptr; f; f = readdir(task)) {
+            for (const std::string& task : listNames(writable() + "/temp")) {
+                std::string folder = writable() + "/temp/" + task;
+                for (const std::string& f : listNames(folder)) {
                     struct stat st;
-                    if (f->d_name[0] != '.' && stat((folder + "/" + f->d_name).c_str(), &st) == 0 && st.st_size > 0 &&
-                        st.st_size < kFileSize)
+                    if (stat((folder + "/" + f).c_str(), &st) == 0 && st.st_size > 0 && st.st_size < kFileSize)
                         partial = true;
                 }
-                if (task) closedir(task);
+                if (partial) break;
             }
-            if (temp) closedir(temp);
         }
         r->kill();
         EXPECT_TRUE(partial);

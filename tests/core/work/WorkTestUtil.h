@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,14 +72,15 @@ private:
 };
 
 // While alive, every thread created with default attributes asks for a
-// stack no system can map, so pthread_create fails (EAGAIN).
+// stack of 7/8 of the address space, which no process of any word size can
+// map, so pthread_create fails (EAGAIN).
 class ThreadCreationFails {
 public:
     ThreadCreationFails() {
         pthread_getattr_default_np(&m_saved);
         pthread_attr_t huge;
         pthread_attr_init(&huge);
-        pthread_attr_setstacksize(&huge, static_cast<size_t>(1) << 50);
+        pthread_attr_setstacksize(&huge, std::numeric_limits<size_t>::max() / 8 * 7);
         pthread_setattr_default_np(&huge);
         pthread_attr_destroy(&huge);
     }
