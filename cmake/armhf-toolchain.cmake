@@ -39,8 +39,11 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "${_root}")
 # Headers no .pc file names (zlib.h, the multiarch curl and jpeg headers),
 # after the compiler's own so they never shadow the C library.
 set(_inc "-idirafter ${_root}/usr/include/arm-linux-gnueabihf -idirafter ${_root}/usr/include")
-set(CMAKE_C_FLAGS_INIT "${_inc}")
-set(CMAKE_CXX_FLAGS_INIT "${_inc}")
+# 64-bit file offsets: the phone's C library reports sizes of files over
+# 2 GiB through stat() on 32-bit ARM; 32-bit glibc does so only with them
+# (without, stat() fails with EOVERFLOW and such files look missing).
+set(CMAKE_C_FLAGS_INIT "${_inc} -D_FILE_OFFSET_BITS=64")
+set(CMAKE_CXX_FLAGS_INIT "${_inc} -D_FILE_OFFSET_BITS=64")
 
 # The linker finds the libraries' own dependencies in the unpacked tree, and
 # the programs find them there at run time: an RPATH (not RUNPATH) also
