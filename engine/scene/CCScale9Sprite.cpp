@@ -46,6 +46,7 @@ CCScale9Sprite* CCScale9Sprite::createWithSpriteFrameName(const std::string& nam
 }
 
 bool CCScale9Sprite::init() {
+    m_initialised = true;
     setAnchorPoint(CCPoint(0.5f, 0.5f));
     safeRelease(m_texture);
     m_spriteRect = CCRect();
@@ -62,6 +63,7 @@ bool CCScale9Sprite::init() {
 bool CCScale9Sprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool rotated, const CCSize& original,
                                      const CCRect& capInsets) {
     if (!texture) return false;
+    m_initialised = true;
     setAnchorPoint(CCPoint(0.5f, 0.5f));
     setRetained(m_texture, texture);
     m_blendFunc = texture->hasPremultipliedAlpha() ? kCCBlendFuncPremultiplied() : kCCBlendFuncAlpha();
@@ -127,7 +129,7 @@ bool CCScale9Sprite::initWithFileAsync(const std::string& file, CCObject* target
         CCSpriteBatchNode* batch = CCSpriteBatchNode::create(file, 9);
         return batch && initWithBatchNode(batch, CCRect(), CCRect());
     }
-    init();
+    if (!m_initialised) init();
     asyncImageHook()->loadSpriteFile(this, file, target, operation);
     return true;
 }
@@ -135,7 +137,7 @@ bool CCScale9Sprite::initWithFileAsync(const std::string& file, CCObject* target
 bool CCScale9Sprite::initWithSpriteFrameNameAsync(const std::string& name, CCObject* target, CallNodeFn operation) {
     if (!isAsyncImageMode() || CCSpriteFrameCache::sharedSpriteFrameCache()->findSpriteFrame(name))
         return initWithSpriteFrameName(name);
-    init();
+    if (!m_initialised) init();
     if (!asyncImageHook()->attachSpriteFrame(this, name, target, operation))
         log("CCScale9Sprite: no pending atlas has the frame \"%s\"", name.c_str());
     return true;

@@ -59,8 +59,9 @@ public:
     virtual bool initWithSpriteFrame(CCSpriteFrame* frame);
     virtual bool initWithSpriteFrameName(const std::string& name, const CCRect& capInsets);
     virtual bool initWithSpriteFrameName(const std::string& name);
-    // As CCSprite's (CCAsyncImageHook.h); the immediate file case builds
-    // from a batch node of the file (capacity 9) with empty rectangles.
+    // As CCSprite's (CCAsyncImageHook.h, a sprite never initialised starts
+    // empty); the immediate file case builds from a batch node of the file
+    // (capacity 9) with empty rectangles.
     virtual bool initWithFileAsync(const std::string& file, CCObject* target, CallNodeFn operation);
     virtual bool initWithSpriteFrameNameAsync(const std::string& name, CCObject* target, CallNodeFn operation);
 
@@ -97,6 +98,7 @@ private:
     PieceRects m_pieces[kPieces];
     ccV3F_C4B_T2F_Quad m_quads[kPieces];
     bool m_laying = false;
+    bool m_initialised = false;  // some init ran
 };
 
 }  // namespace engine

@@ -55,6 +55,7 @@ CCSprite* CCSprite::createWithSpriteFrameName(const std::string& name) {
 
 bool CCSprite::initSprite(CCTexture2D* texture, const CCRect& rect, bool rotated, const CCPoint& offset,
                           const CCSize& untrimmed) {
+    m_initialised = true;
     setAnchorPoint(CCPoint(0.5f, 0.5f));
     m_flipX = m_flipY = false;
     m_unflippedOffset = offset;
@@ -134,7 +135,7 @@ bool CCSprite::reinitWithSpriteFrame(CCSpriteFrame* frame) {
 
 bool CCSprite::initWithFileAsync(const std::string& file, CCObject* target, CallNodeFn operation) {
     if (!isAsyncImageMode() || CCTextureCache::sharedTextureCache()->textureForKey(file)) return initWithFile(file);
-    init();
+    if (!m_initialised) init();
     asyncImageHook()->loadSpriteFile(this, file, target, operation);
     return true;
 }
@@ -142,7 +143,7 @@ bool CCSprite::initWithFileAsync(const std::string& file, CCObject* target, Call
 bool CCSprite::initWithSpriteFrameNameAsync(const std::string& name, CCObject* target, CallNodeFn operation) {
     if (!isAsyncImageMode() || CCSpriteFrameCache::sharedSpriteFrameCache()->findSpriteFrame(name))
         return initWithSpriteFrameName(name);
-    init();
+    if (!m_initialised) init();
     if (!asyncImageHook()->attachSpriteFrame(this, name, target, operation))
         log("CCSprite: no pending atlas has the frame \"%s\"", name.c_str());
     return true;

@@ -72,8 +72,9 @@ public:
     // Immediate when no asynchronous mode is on, or when the texture (the
     // frame) is cached already: as initWithFile (false when it cannot be
     // loaded) or initWithSpriteFrameName, and no callback. Otherwise the
-    // sprite starts empty, the request goes to the installed hook and the
-    // result is true.
+    // request goes to the installed hook and the result is true; a sprite
+    // that was never initialised starts empty (centred anchor), one that
+    // was keeps showing what it shows until the loader re-initialises it.
     virtual bool initWithFileAsync(const std::string& file, CCObject* target, CallNodeFn operation);
     virtual bool initWithSpriteFrameNameAsync(const std::string& name, CCObject* target, CallNodeFn operation);
 
@@ -132,6 +133,7 @@ protected:
     bool m_flipY = false;
     ccV3F_C4B_T2F_Quad m_quad;
     CCSpriteBatchNode* m_batchNode = nullptr;  // not retained
+    bool m_initialised = false;  // some init ran
 };
 
 }  // namespace engine

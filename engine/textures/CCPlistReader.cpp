@@ -2,6 +2,7 @@
 
 #include <tinyxml2.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,7 +54,7 @@ struct Reader {
         if (!std::strcmp(name, "integer")) {
             char* end = nullptr;
             long long v = text ? std::strtoll(text, &end, 10) : 0;
-            if (!text || end == text) return fail("bad integer", e);
+            if (!text || end == text || v > INT32_MAX || v < INT32_MIN) return fail("bad integer", e);
             return new CCInteger(static_cast<int>(v));
         }
         if (!std::strcmp(name, "real")) {

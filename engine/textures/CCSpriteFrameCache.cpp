@@ -1,5 +1,6 @@
 #include "engine/textures/CCSpriteFrameCache.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/base/CCArray.h"
@@ -31,7 +32,7 @@ bool parseNumbers(const std::string& text, int n, float* out) {
         }
         char* end = nullptr;
         double v = std::strtod(p, &end);
-        if (end == p || got >= n) return false;
+        if (end == p || got >= n || !std::isfinite(v) || std::fabs(v) > 1e7) return false;
         out[got++] = static_cast<float>(v);
         p = end;
     }
@@ -51,7 +52,7 @@ public:
             *out = fallback;
             return true;
         }
-        if (!CCPlistReader::numberValue(o, &v)) return refuse(key);
+        if (!CCPlistReader::numberValue(o, &v) || !std::isfinite(v) || std::fabs(v) > 1e7) return refuse(key);
         *out = static_cast<float>(v);
         return true;
     }

@@ -51,7 +51,7 @@ CCTextureCache::CCTextureCache() : m_textures(new CCDictionary()) {
 CCTextureCache::~CCTextureCache() {
     stopThread();
     CCDirector::sharedDirector()->getScheduler()->unscheduleSystemUpdate(this);
-    if (!g_cache) GLStandIn::setTextureReloadHook(std::function<void()>());
+    // The reload hook stays: it reaches the cache of the moment, if any.
     m_textures->release();
 }
 

@@ -67,6 +67,7 @@ TEST_F(SpriteFrameCacheTest, PlistReaderBuildsEngineObjects) {
         "<plist><array/></plist>",                                   // not a dictionary
         "<notplist><dict/></notplist>",                              // wrong root
         "<plist><dict><key>a</key><integer>x</integer></dict></plist>",  // bad number
+        "<plist><dict><key>a</key><integer>99999999999</integer></dict></plist>",  // beyond 32 bits
         "<plist><dict>",                                             // truncated
     };
     for (const char* xml : bad) {
@@ -193,11 +194,12 @@ TEST_F(SpriteFrameCacheTest, BadFramesAreRefusedOneByOneWithALogLine) {
                frame2("rotatedTooTall", 0, 0, 20, 8, true) +
                "<key>noFrame</key><dict><key>offset</key><string>{0,0}</string></dict>"
                "<key>badRect</key><dict><key>frame</key><string>{{1,2},{3}}</string></dict>"
+               "<key>nanRect</key><dict><key>frame</key><string>{{nan,0},{4,4}}</string></dict>"
                "<key>notADict</key><string>x</string>"));
     frames()->addSpriteFramesWithFile(file);
     EXPECT_NE(nullptr, frames()->findSpriteFrame("good"));
     EXPECT_NE(nullptr, frames()->findSpriteFrame("rotatedInside"));
-    for (const char* refused : {"outside", "rotatedOutside", "rotatedTooTall", "noFrame", "badRect", "notADict"}) {
+    for (const char* refused : {"outside", "rotatedOutside", "rotatedTooTall", "noFrame", "badRect", "nanRect", "notADict"}) {
         EXPECT_EQ(nullptr, frames()->findSpriteFrame(refused)) << refused;
         bool logged = false;
         for (const LogLine& l : LogCapture::lines())

@@ -378,13 +378,27 @@ TEST_F(SpriteTest, AsyncInitialisersGoThroughTheHookOnlyInAsyncMode) {
     hook.mode = true;
     EXPECT_TRUE(s->initWithFileAsync(png, w, VORN_CALL_NODE(Waiter::done)));
     EXPECT_TRUE(hook.files.empty());
+    CCTexture2D* shown = s->getTexture();
+    shown->retain();
     textures()->removeAllTextures();
+    // A fresh sprite starts empty and centred; a live one keeps what it shows.
+    CCSprite* fresh = new CCSprite();
+    EXPECT_TRUE(fresh->initWithFileAsync(png, w, VORN_CALL_NODE(Waiter::done)));
+    EXPECT_EQ(nullptr, fresh->getTexture());
+    EXPECT_EQ(CCPoint(0.5f, 0.5f), fresh->getAnchorPoint());
+    s->setAnchorPoint(CCPoint(1, 1));
     EXPECT_TRUE(s->initWithFileAsync(png, w, VORN_CALL_NODE(Waiter::done)));
-    EXPECT_EQ(nullptr, s->getTexture());
-    EXPECT_TRUE(n->initWithFileAsync(other, w, VORN_CALL_NODE(Waiter::done)));
-    EXPECT_EQ(nullptr, n->getTexture());
-    EXPECT_EQ((std::vector<std::string>{png, other}), hook.files);
+    EXPECT_EQ(shown, s->getTexture());
+    EXPECT_EQ(CCPoint(1, 1), s->getAnchorPoint());
+    CCScale9Sprite* fresh9 = new CCScale9Sprite();
+    EXPECT_TRUE(fresh9->initWithFileAsync(other, w, VORN_CALL_NODE(Waiter::done)));
+    EXPECT_EQ(nullptr, fresh9->getTexture());
+    EXPECT_EQ(CCPoint(0.5f, 0.5f), fresh9->getAnchorPoint());
+    EXPECT_EQ((std::vector<std::string>{png, png, other}), hook.files);
     EXPECT_EQ(0u, textures()->count());  // nothing was loaded by the engine
+    fresh->release();
+    fresh9->release();
+    shown->release();
 
     // Frame names: immediate when the frame is cached, deferred otherwise.
     EXPECT_TRUE(s->initWithSpriteFrameNameAsync("plain", w, VORN_CALL_NODE(Waiter::done)));
