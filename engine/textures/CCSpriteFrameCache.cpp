@@ -153,18 +153,18 @@ void CCSpriteFrameCache::addFromFile(const std::string& full, CCTexture2D* textu
         }
     }
     std::vector<std::string> names;
-    CCDictionary* before = static_cast<CCDictionary*>(m_frames->copy());
-    unsigned int added = addSpriteFramesWithDictionary(description, texture, full);
+    addFrames(description, texture, full, &names);
     description->release();
-    // The names this file added (or replaced).
-    for (const CCDictionary::Entry& e : *m_frames)
-        if (before->objectForKey(e.strKey) != e.object) names.push_back(e.strKey);
-    before->release();
-    if (added > 0 || !names.empty()) m_loadedFiles[full] = names;
+    if (!names.empty()) m_loadedFiles[full] = names;
 }
 
 unsigned int CCSpriteFrameCache::addSpriteFramesWithDictionary(CCDictionary* description, CCTexture2D* texture,
                                                               const std::string& what) {
+    return addFrames(description, texture, what, nullptr);
+}
+
+unsigned int CCSpriteFrameCache::addFrames(CCDictionary* description, CCTexture2D* texture, const std::string& what,
+                                           std::vector<std::string>* names) {
     if (!description || !texture) return 0;
     CCDictionary* frames = dynamic_cast<CCDictionary*>(description->objectForKey("frames"));
     if (!frames) {
@@ -262,7 +262,11 @@ unsigned int CCSpriteFrameCache::addSpriteFramesWithDictionary(CCDictionary* des
         CCSpriteFrame* frame = new CCSpriteFrame();
         frame->initWithTexture(texture, rect, rotated, offset, original);
         m_frames->setObject(frame, name);
-        for (const std::string& alias : aliases) m_frames->setObject(frame, alias);
+        if (names) names->push_back(name);
+        for (const std::string& alias : aliases) {
+            m_frames->setObject(frame, alias);
+            if (names) names->push_back(alias);
+        }
         frame->release();
         ++added;
     }

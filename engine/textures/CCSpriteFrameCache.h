@@ -66,6 +66,9 @@ private:
     ~CCSpriteFrameCache();
     std::string fullPath(const std::string& plist) const;
     void addFromFile(const std::string& full, CCTexture2D* texture, const std::string& textureFile);
+    // Adds the frames of a description; the names added go to names.
+    unsigned int addFrames(CCDictionary* description, CCTexture2D* texture, const std::string& what,
+                           std::vector<std::string>* names);
 
     CCDictionary* m_frames;                                        // name → frame
     std::map<std::string, std::vector<std::string>> m_loadedFiles;  // full path → frame names
