@@ -2,7 +2,10 @@
 // reader, and the reference each frame holds on its texture.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/base/CCArray.h"
 #include "engine/base/CCDictionary.h"
@@ -79,6 +82,34 @@ TEST_F(SpriteFrameCacheTest, PlistReaderBuildsEngineObjects) {
     for (int i = 0; i < 100; ++i) deep += "<array>";
     for (int i = 0; i < 100; ++i) deep += "</array>";
     EXPECT_EQ(nullptr, CCPlistReader::readRootString("<plist>" + deep + "</plist>", "deep"));
+}
+
+TEST_F(SpriteFrameCacheTest, PlistReaderRunsOnSeveralThreadsWhileTheDecoderWorks) {
+    std::string file = dir.write("big.plist", atlas2(frame2("a", 0, 0, 4, 4) + frame2("b", 4, 0, 4, 4)));
+    std::vector<std::string> pngs;
+    for (int i = 0; i < 4; ++i) pngs.push_back(dir.write("p" + std::to_string(i) + ".png", rgbaPng(32, 32)));
+    int done = 0;
+    for (const std::string& p : pngs) textures()->addImageAsync(p, [&](CCTexture2D*, const std::string&) { ++done; });
+    std::atomic<int> good{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 2; ++t)
+        readers.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) {
+                CCDictionary* d = CCPlistReader::readDictionaryFile(file);
+                if (d && dynamic_cast<CCDictionary*>(d->objectForKey("frames"))) ++good;
+                if (d) d->release();
+            }
+        });
+    for (int i = 0; i < 25; ++i) {
+        CCDictionary* d = CCPlistReader::readDictionaryFile(file);
+        if (d && d->objectForKey("frames")) ++good;
+        if (d) d->release();
+    }
+    for (std::thread& t : readers) t.join();
+    EXPECT_EQ(75, good.load());
+    ASSERT_TRUE(textures()->waitForPendingDecodes());
+    step();
+    EXPECT_EQ(4, done);
 }
 
 TEST_F(SpriteFrameCacheTest, EveryFormatGivesRectRotationOffsetAndOriginalSize) {
