@@ -146,6 +146,26 @@ void CCDictionary::forEach(const std::function<void(const Entry&)>& fn) const {
     for (const Entry& e : snapshot) e.object->release();
 }
 
+void CCDictionary::forEachUnretained(const std::function<void(const Entry&)>& fn) const {
+    if (m_kind == KeyKind::String) {
+        std::vector<std::string> keys = allKeys();
+        for (const std::string& k : keys) {
+            auto it = m_byString.find(k);
+            if (it == m_byString.end()) continue;
+            Entry e = *it->second;  // a copy: fn may erase the stored entry
+            fn(e);
+        }
+    } else if (m_kind == KeyKind::Int) {
+        std::vector<intptr_t> keys = allIntKeys();
+        for (intptr_t k : keys) {
+            auto it = m_byInt.find(k);
+            if (it == m_byInt.end()) continue;
+            Entry e = *it->second;
+            fn(e);
+        }
+    }
+}
+
 CCObject* CCDictionary::copy() const {
     CCDictionary* d = new CCDictionary();
     d->m_kind = m_kind;

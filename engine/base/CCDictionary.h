@@ -72,7 +72,18 @@ public:
     // Calls fn for each entry in order. The walk goes over a snapshot whose
     // values are retained for the duration of the walk, so fn may add, remove
     // or replace entries (the snapshot is unaffected).
+    // Trap: inside fn every value's retainCount() is one higher than outside
+    // the walk. Code that reads exact reference counts walks with
+    // forEachUnretained instead.
     void forEach(const std::function<void(const Entry&)>& fn) const;
+    // Calls fn for each entry in order without taking any reference, so
+    // retainCount() inside fn is the value's exact count. The walk goes over
+    // a snapshot of the keys and looks each value up when its turn comes: fn
+    // may remove or replace entries (a removed entry is skipped, a replaced
+    // one is visited with its new value, an added one is not visited), but a
+    // value that fn lets go may be destroyed at once, so fn must not use the
+    // entry's object after removing it.
+    void forEachUnretained(const std::function<void(const Entry&)>& fn) const;
     // Direct iteration over the live storage: no changes while iterating.
     const_iterator begin() const { return m_entries.begin(); }
     const_iterator end() const { return m_entries.end(); }

@@ -268,6 +268,8 @@ void CCDirector::purgeDirector() {
     m_scheduler->unscheduleAll();
     m_scheduler->setTimeScale(1.0f);
     PoolManager::drainBottom();
+    runPurgeHooks();
+    PoolManager::drainBottom();
 
     if (m_view) m_view->end();
     m_view = nullptr;
@@ -283,6 +285,35 @@ void CCDirector::purgeDirector() {
     m_purged = true;
     ++m_purgeCount;
     m_purging = false;
+}
+
+void CCDirector::addPurgeHook(const std::string& id, int order, std::function<void()> fn) {
+    removePurgeHook(id);
+    auto hook = std::make_shared<PurgeHook>(PurgeHook{id, order, std::move(fn), false});
+    auto at = m_purgeHooks.begin();
+    while (at != m_purgeHooks.end() && (*at)->order <= order) ++at;
+    m_purgeHooks.insert(at, hook);
+}
+
+void CCDirector::removePurgeHook(const std::string& id) {
+    for (auto it = m_purgeHooks.begin(); it != m_purgeHooks.end(); ++it)
+        if ((*it)->id == id) {
+            (*it)->removed = true;
+            m_purgeHooks.erase(it);
+            return;
+        }
+}
+
+bool CCDirector::hasPurgeHook(const std::string& id) const {
+    for (const auto& h : m_purgeHooks)
+        if (h->id == id) return true;
+    return false;
+}
+
+void CCDirector::runPurgeHooks() {
+    std::vector<std::shared_ptr<PurgeHook>> hooks(m_purgeHooks);
+    for (const auto& h : hooks)
+        if (!h->removed && h->fn) h->fn();
 }
 
 }  // namespace engine

@@ -25,8 +25,10 @@
 //
 // Purge: posts kDirectorWillExitNotification first, then stops the
 // animation, exits, cleans up and releases the scenes and the notification
-// node, unschedules everything, drains the pool and detaches (ends) the GL
-// view. The director stays usable afterwards: setOpenGLView and runWithScene
+// node, unschedules everything, drains the pool, runs the purge hooks (the
+// caches let go of what they hold: readers, armature data, sprite frames,
+// then textures), drains again and detaches (ends) the GL view. The director
+// stays usable afterwards: setOpenGLView and runWithScene
 // start it again. The scheduler object lives as long as the process.
 #include <functional>
 #include <memory>
@@ -47,6 +49,15 @@ class CCKeypadDispatcher;
 class CCTouchDispatcher;
 
 enum { kCCDirectorProjection2D = 0, kCCDirectorProjection3D = 1 };
+
+// The fixed order of the purge hooks (lower first): what holds frames and
+// textures lets go before the caches that own them.
+enum {
+    kCCPurgeOrderReaders = 100,       // layout and scene readers
+    kCCPurgeOrderArmatureData = 200,  // armature data manager
+    kCCPurgeOrderSpriteFrames = 300,  // sprite-frame cache
+    kCCPurgeOrderTextures = 400,      // texture cache
+};
 
 class CCDirector : public CCObject {
 public:
@@ -119,6 +130,18 @@ public:
     void removeFrameStartHook(const std::string& id);
     bool hasFrameStartHook(const std::string& id) const;
 
+    // Purge hooks: run by every purge (see the header comment) in ascending
+    // order, hooks of one order in the order added. Adding an id again
+    // replaces its function and order. A hook may add and remove hooks: the
+    // run goes over a copy, and a hook removed meanwhile does not run.
+    // Hooks belong to their subsystems and survive purges.
+    void addPurgeHook(const std::string& id, int order, std::function<void()> fn);
+    void removePurgeHook(const std::string& id);
+    bool hasPurgeHook(const std::string& id) const;
+    // Runs the purge hooks now (the purge does; test helpers that reset the
+    // engine without a purge do too).
+    void runPurgeHooks();
+
     // Requests the purge; the next frame runs it.
     void end() { m_purgeRequested = true; }
     bool isEndRequested() const { return m_purgeRequested; }
@@ -154,6 +177,13 @@ private:
     bool m_sendCleanupToScene = false;
     CCNode* m_notificationNode = nullptr;  // retained
     std::vector<std::shared_ptr<Hook>> m_hooks;
+    struct PurgeHook {
+        std::string id;
+        int order;
+        std::function<void()> fn;
+        bool removed;
+    };
+    std::vector<std::shared_ptr<PurgeHook>> m_purgeHooks;  // sorted by order
 
     int m_projection = kCCDirectorProjection2D;
     double m_animationInterval = 1.0 / 60;

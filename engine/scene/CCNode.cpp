@@ -21,7 +21,7 @@
 namespace engine {
 
 namespace {
-unsigned int g_orderOfArrival = 1;
+uint64_t g_orderOfArrival = 1;  // main thread only, never reset
 unsigned long g_drawCount = 0;
 
 // Main thread only, like the whole scene graph.
@@ -169,10 +169,7 @@ CCNode* CCNode::getChildByTag(int tag) const {
     return nullptr;
 }
 
-const std::vector<CCNode*>& CCNode::getChildren() const {
-    sortAllChildren();
-    return m_children;
-}
+const std::vector<CCNode*>& CCNode::getChildren() const { return m_children; }
 
 void CCNode::reorderChild(CCNode* child, int zOrder) {
     if (!child || child->m_parent != this) {
@@ -184,7 +181,12 @@ void CCNode::reorderChild(CCNode* child, int zOrder) {
     m_reorderDirty = true;
 }
 
-void CCNode::sortAllChildren() const {
+void CCNode::setOrderOfArrival(uint64_t order) {
+    m_orderOfArrival = order;
+    if (m_parent) m_parent->m_reorderDirty = true;
+}
+
+void CCNode::sortAllChildren() {
     if (!m_reorderDirty) return;
     std::stable_sort(m_children.begin(), m_children.end(), [](const CCNode* l, const CCNode* r) {
         if (l->m_zOrder != r->m_zOrder) return l->m_zOrder < r->m_zOrder;
@@ -200,8 +202,8 @@ void CCNode::setZOrder(int zOrder) {
         m_zOrder = zOrder;
 }
 
-unsigned int CCNode::globalOrderOfArrival() { return g_orderOfArrival; }
-void CCNode::resetGlobalOrderOfArrival() { g_orderOfArrival = 1; }
+uint64_t CCNode::globalOrderOfArrival() { return g_orderOfArrival; }
+uint64_t CCNode::takeOrderOfArrival() { return g_orderOfArrival++; }
 
 // ---- geometry
 

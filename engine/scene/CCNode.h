@@ -2,9 +2,16 @@
 // The scene-graph node: a tree of retained children with a 2D transform,
 // the running lifecycle, script node events and scheduling.
 //
-// Children are ordered by z order, then by order of arrival (a global
-// counter stamped when a child is added or reordered). The order is restored
-// lazily: before a visit, in sortAllChildren() and in getChildren().
+// Children are ordered by z order, then by order of arrival: a process-wide
+// stamp taken when a child is added or reordered. The arrival counter only
+// grows (it is never reset, so a later child never sorts below an earlier
+// one of the same z order); node kinds that place children themselves take
+// the next stamp with takeOrderOfArrival(). It is separate from the draw
+// order of a visit (drawCount()). The order is restored lazily, before a
+// visit and by sortAllChildren(); getChildren() returns the children as
+// they are stored and does not sort (call sortAllChildren() first for the
+// drawing order). sortAllChildren() is virtual so that containers can run
+// their layout there.
 //
 // Lifecycle: a node runs while it is in a running tree. onEnter and
 // onEnterTransitionDidFinish, onExitTransitionDidStart and onExit, and
@@ -32,6 +39,7 @@
 // rotation (degrees, clockwise) and scale apply around it. With
 // ignoreAnchorPointForPosition the position places the content's lower-left
 // corner instead of the anchor.
+#include <cstdint>
 #include <vector>
 
 #include "engine/base/CCGeometry.h"
@@ -81,16 +89,22 @@ public:
     // Sets the parent pointer only (the tree operations do the rest).
     void setParent(CCNode* parent) { m_parent = parent; }
     virtual void reorderChild(CCNode* child, int zOrder);
-    void sortAllChildren() const;
+    // Restores the z order / arrival order when it is out of date.
+    virtual void sortAllChildren();
     int getZOrder() const { return m_zOrder; }
     // Through the parent's reorderChild when there is a parent.
     void setZOrder(int zOrder);
     int getTag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
-    unsigned int getOrderOfArrival() const { return m_orderOfArrival; }
+    uint64_t getOrderOfArrival() const { return m_orderOfArrival; }
+    // Stamps this node as the latest arrival among its siblings of the same
+    // z order (the parent re-sorts before its next visit).
+    void setOrderOfArrival(uint64_t order);
 
-    static unsigned int globalOrderOfArrival();
-    static void resetGlobalOrderOfArrival();
+    // The stamp the next arrival gets (the counter only grows).
+    static uint64_t globalOrderOfArrival();
+    // Takes the next arrival stamp.
+    static uint64_t takeOrderOfArrival();
 
     // ---- geometry
     virtual void setPosition(const CCPoint& position);
@@ -134,7 +148,7 @@ public:
     CCRect boundingBox() const;
     // Whether a world point falls inside the content rectangle (edges
     // included); the usual test of a touch delegate.
-    bool hitTest(const CCPoint& worldPoint) const;
+    virtual bool hitTest(const CCPoint& worldPoint) const;
     // Union of this node's box and its visible descendants' boxes, in world
     // space or (world false) in the parent's space. Nodes without content
     // (zero width and height) add nothing; when nothing adds, the result is
@@ -172,7 +186,8 @@ public:
     static const Transform2D& currentTransform();
     static void pushTransform(const Transform2D& worldTransform);
     static void popTransform();
-    // Nodes drawn by visits so far.
+    // Nodes drawn by visits so far (the draw-order counter of visits; it
+    // has nothing to do with the arrival order of children).
     static unsigned long drawCount();
     static void resetDrawCount();
     // The program the node draws with (retained; null for the kind's
@@ -290,12 +305,12 @@ private:
     void touchesScript(const char* event, CCSet* touches);
     void cascadeBox(const Transform2D& toSpace, CCRect& box, bool& hasBox) const;
 
-    mutable std::vector<CCNode*> m_children;  // each retained
-    mutable bool m_reorderDirty = false;
+    std::vector<CCNode*> m_children;  // each retained
+    bool m_reorderDirty = false;
     CCNode* m_parent = nullptr;
     int m_zOrder = 0;
     int m_tag = kCCNodeTagInvalid;
-    unsigned int m_orderOfArrival = 0;
+    uint64_t m_orderOfArrival = 0;
     bool m_detaching = false;  // being removed: a nested removal is ignored
 
     CCPoint m_position;

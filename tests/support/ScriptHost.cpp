@@ -88,6 +88,9 @@ void resetEngineState() {
     engine::CCDirector* d = engine::CCDirector::sharedDirector();
     if (d->getOpenGLView() && !d->isPurged()) d->purgeDirector();
     engine::PoolManager::drainBottom();
+    // The caches' teardown, as the purge runs it (also when no purge ran).
+    d->runPurgeHooks();
+    engine::PoolManager::drainBottom();
     Base::SingletonManager::sharedInstance()->destroySingleton();
     engine::ScriptEngineManager::sharedManager()->removeScriptEngine();
     engine::PoolManager::drainBottom();

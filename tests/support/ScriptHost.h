@@ -50,7 +50,8 @@ private:
 };
 
 // Resets every process-wide service tests touch (director, script engine,
-// managed singletons, file utilities, notification centre, GL view).
+// managed singletons, file utilities, notification centre, GL view); runs
+// the director's purge hooks as a purge would, so the caches start empty.
 void resetEngineState();
 
 }  // namespace vorn_test

@@ -191,6 +191,43 @@ TEST_F(DictionaryTest, ForEachToleratesChangesDuringTheWalk) {
     EXPECT_EQ(3, deaths);
 }
 
+TEST_F(DictionaryTest, UnretainedWalkReadsExactCountsAndSkipsRemovedEntries) {
+    int deaths = 0;
+    CCDictionary* d = new CCDictionary();
+    for (const char* k : {"a", "b", "c"}) {
+        Probe* p = new Probe(&deaths);
+        d->setObject(p, k);
+        p->release();
+    }
+    d->objectForKey("c")->retain();  // someone else holds c too
+    std::vector<std::string> visited;
+    std::vector<unsigned int> counts;
+    d->forEachUnretained([&](const CCDictionary::Entry& e) {
+        visited.push_back(e.strKey);
+        counts.push_back(e.object->retainCount());
+        if (e.strKey == "a") {
+            d->removeObjectForKey("b");  // not yet visited: skipped
+            d->setObject(str("new"), "d");  // added during the walk: not visited
+        }
+    });
+    EXPECT_EQ((std::vector<std::string>{"a", "c"}), visited);
+    EXPECT_EQ((std::vector<unsigned int>{1u, 2u}), counts);
+    EXPECT_EQ(1, deaths);  // b went at once: the walk held nothing
+    // The retaining walk reads one more on each value.
+    unsigned int seen = 0;
+    d->forEach([&](const CCDictionary::Entry& e) { if (e.strKey == "c") seen = e.object->retainCount(); });
+    EXPECT_EQ(3u, seen);
+    d->objectForKey("c")->release();
+    // Integer keys walk the same way.
+    CCDictionary* n = CCDictionary::create();
+    n->setObject(str("x"), static_cast<intptr_t>(7));
+    std::vector<intptr_t> ints;
+    n->forEachUnretained([&](const CCDictionary::Entry& e) { ints.push_back(e.intKey); });
+    EXPECT_EQ((std::vector<intptr_t>{7}), ints);
+    d->release();
+    EXPECT_EQ(3, deaths);
+}
+
 TEST_F(DictionaryTest, RefusesNullValues) {
     CCDictionary* d = CCDictionary::create();
     LogCapture::start();

@@ -69,8 +69,10 @@ protected:
     }
 };
 
-std::vector<std::string> tagsOf(const CCNode* parent) {
+// The drawing order: sorted first (getChildren() itself does not sort).
+std::vector<std::string> tagsOf(CCNode* parent) {
     std::vector<std::string> out;
+    parent->sortAllChildren();
     for (CCNode* c : parent->getChildren()) out.push_back(std::to_string(c->getTag()));
     return out;
 }
