@@ -57,7 +57,7 @@ fi
 ROOT=$SRC/build/armhf-sysroot
 DEBS=$SRC/build/armhf-debs
 DEV=(libluajit-5.1-dev libtolua++5.1-dev lua-lpeg-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev
-     libtinyxml2-dev libsqlite3-dev libpng-dev libjpeg-dev libfreetype-dev libgtest-dev libgmock-dev)
+     libtinyxml2-dev libsqlite3-dev libpng-dev libjpeg-dev libfreetype-dev libpixman-1-dev libgtest-dev libgmock-dev)
 TOOLCHAIN_PROVIDED='^(libc6|libc6-dev|libc-dev-bin|libgcc-s1|gcc-12-base|libstdc\+\+6|linux-libc-dev|libcrypt-dev|libnsl-dev|libnsl2|libtirpc-dev|libtirpc3|dpkg|tar|install-info|ncurses-bin|rpcsvc-proto):armhf$'
 mkdir -p "$SRC/build"
 apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces --no-enhances \

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/director/CCDrawLog.h"
+#include "engine/director/CCShaderCache.h"
+#include "engine/textures/CCTexture2D.h"
+
 namespace engine {
 
 namespace {
@@ -14,7 +18,9 @@ float side(float v) { return (std::isfinite(v) && v > 0) ? v : 0; }
 }  // namespace
 
 CCLabelTTF::CCLabelTTF() = default;
-CCLabelTTF::~CCLabelTTF() = default;
+CCLabelTTF::~CCLabelTTF() {
+    if (m_texture) m_texture->release();
+}
 
 CCLabelTTF* CCLabelTTF::create() {
     CCLabelTTF* label = new CCLabelTTF();
@@ -133,6 +139,46 @@ const CCLabelBitmap& CCLabelTTF::getBitmap() {
 const std::vector<CCGlyphBox>& CCLabelTTF::getGlyphBoxes() {
     getBitmap();
     return m_glyphBoxes;
+}
+
+void CCLabelTTF::draw() {
+    bool changed = m_bitmapDirty || m_layout.generation != CCFontBackend::generation() || !m_texture;
+    const CCLabelBitmap& bitmap = getBitmap();
+    if (bitmap.empty()) return;
+    if (changed) {
+        // White text as premultiplied RGBA: the colour comes with the vertices.
+        CCTexturePixels px;
+        px.width = bitmap.width;
+        px.height = bitmap.height;
+        px.length = size_t(bitmap.width) * size_t(bitmap.height) * 4;
+        px.data.reset(new unsigned char[px.length]);
+        px.premultiplied = true;
+        for (int y = 0; y < bitmap.height; ++y)
+            for (int x = 0; x < bitmap.width; ++x) {
+                unsigned char a = bitmap.at(x, y);
+                unsigned char* p = &px.data[(size_t(y) * size_t(bitmap.width) + size_t(x)) * 4];
+                p[0] = p[1] = p[2] = p[3] = a;
+            }
+        if (!m_texture) m_texture = new CCTexture2D();
+        m_texture->initWithPixels(std::move(px));
+    }
+    const float w = float(bitmap.width), h = float(bitmap.height);
+    const ccColor3B& c = getDisplayedColor();
+    ccColor4B colour = ccc4(uint8_t(c.r * m_fillColor.r / 255), uint8_t(c.g * m_fillColor.g / 255),
+                            uint8_t(c.b * m_fillColor.b / 255), getDisplayedOpacity());
+    // bl, br, tl, tr; texture row 0 is the top of the text.
+    const float corners[4][4] = {{0, 0, 0, 1}, {w, 0, 1, 1}, {0, h, 0, 0}, {w, h, 1, 0}};
+    std::vector<ccV3F_C4B_T2F> v(4);
+    for (int i = 0; i < 4; ++i) {
+        CCPoint p = currentTransform().apply(CCPoint(corners[i][0], corners[i][1]));
+        v[i].vertices.x = p.x;
+        v[i].vertices.y = p.y;
+        v[i].colors = colour;
+        v[i].texCoords.u = corners[i][2];
+        v[i].texCoords.v = corners[i][3];
+    }
+    CCDrawLog::drawPrimitives(this, kCCShader_PositionTextureColor, m_texture->getName(),
+                              kCCBlendFuncPremultiplied(), VORN_GL_TRIANGLE_STRIP, v);
 }
 
 }  // namespace engine

@@ -29,6 +29,8 @@
 
 namespace engine {
 
+class CCTexture2D;
+
 class CCLabelTTF : public CCNodeRGBA {
 public:
     CCLabelTTF();
@@ -88,6 +90,10 @@ public:
     // The ink boxes of the glyphs in the bitmap (bitmap pixels, y down).
     const std::vector<CCGlyphBox>& getGlyphBoxes();
 
+    // Draws the bitmap as one textured quad over the content rectangle, in
+    // the displayed colour times the fill colour, with the displayed opacity.
+    void draw() override;
+
 private:
     void updateLayout();
 
@@ -111,6 +117,7 @@ private:
     CCLabelBitmap m_bitmap;
     std::vector<CCGlyphBox> m_glyphBoxes;
     bool m_bitmapDirty = true;
+    CCTexture2D* m_texture = nullptr;  // the bitmap as drawn (owned)
 };
 
 }  // namespace engine

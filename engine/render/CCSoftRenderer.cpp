@@ -13,6 +13,7 @@
 #include "engine/director/CCDirector.h"
 #include "engine/director/CCDrawLog.h"
 #include "engine/director/CCGLView.h"
+#include "engine/textures/CCTexture2D.h"
 
 namespace engine {
 
@@ -166,8 +167,22 @@ struct CachedTexture {
     Image image;
 };
 
+// The default source: the live texture of that name, when it has RGBA8888
+// pixels.
+bool texturePixels(unsigned int name, CCRenderPixels& out) {
+    CCTexture2D* texture = CCTexture2D::textureForName(name);
+    if (!texture || !texture->getData() || texture->getPixelFormat() != kCCTexture2DPixelFormat_RGBA8888)
+        return false;
+    out.data = texture->getData();
+    out.width = texture->getPixelsWide();
+    out.height = texture->getPixelsHigh();
+    out.stride = out.width * 4;
+    out.premultiplied = texture->hasPremultipliedAlpha();
+    return true;
+}
+
 struct State {
-    CCSoftRenderer::PixelSource source;
+    CCSoftRenderer::PixelSource source = texturePixels;
     std::map<unsigned int, CachedTexture> textures;
     std::set<unsigned int> reportedMissing;
     std::set<std::pair<unsigned int, unsigned int>> reportedBlends;
@@ -643,7 +658,7 @@ private:
 }  // namespace
 
 void CCSoftRenderer::setPixelSource(PixelSource source) {
-    state().source = std::move(source);
+    state().source = source ? std::move(source) : PixelSource(texturePixels);
     state().textures.clear();
 }
 

@@ -30,9 +30,9 @@
 //     an inverted clip inverts it; nested clips intersect. A clip record
 //     without a stencil clips to its stencil box (rectangle clipping).
 //
-// Textures come from a pixel source that the texture layer installs (the
-// GL name of a draw → its decoded pixels). A draw whose texture has no
-// pixels draws nothing and is logged once per texture name.
+// Textures come from a pixel source (the GL name of a draw → its decoded
+// pixels): by default the live CCTexture2D of that name. A draw whose
+// texture has no pixels draws nothing and is logged once per texture name.
 //
 // Rendering runs only when asked (screenshots, tests); the frame loop never
 // calls it. Main thread only.
@@ -79,7 +79,7 @@ struct CCRenderPixels {
 class CCSoftRenderer {
 public:
     // Given a texture's GL name, fill `out` and return true; false when the
-    // name is unknown or has no pixels.
+    // name is unknown or has no pixels. Null restores the default source.
     using PixelSource = std::function<bool(unsigned int textureName, CCRenderPixels& out)>;
     static void setPixelSource(PixelSource source);
 

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "engine/base/CCLog.h"
 #include "engine/platform/CCImage.h"
@@ -16,13 +18,37 @@ inline unsigned char mulAlpha(unsigned int c, unsigned int a) {
     unsigned int t = c * a + 128;
     return static_cast<unsigned char>((t + (t >> 8)) >> 8);  // c × a / 255, rounded
 }
+
+// Live textures by name (a texture may be made on a loader thread).
+std::mutex& namesMutex() {
+    static std::mutex m;
+    return m;
+}
+std::unordered_map<unsigned int, CCTexture2D*>& names() {
+    static std::unordered_map<unsigned int, CCTexture2D*> n;
+    return n;
+}
 }  // namespace
 
 CCTexture2D::CCTexture2D() : m_name(g_nextName.fetch_add(1, std::memory_order_relaxed)) {
+    std::lock_guard<std::mutex> lock(namesMutex());
+    names()[m_name] = this;
     g_live.fetch_add(1, std::memory_order_relaxed);
 }
 
-CCTexture2D::~CCTexture2D() { g_live.fetch_sub(1, std::memory_order_relaxed); }
+CCTexture2D::~CCTexture2D() {
+    {
+        std::lock_guard<std::mutex> lock(namesMutex());
+        names().erase(m_name);
+    }
+    g_live.fetch_sub(1, std::memory_order_relaxed);
+}
+
+CCTexture2D* CCTexture2D::textureForName(unsigned int name) {
+    std::lock_guard<std::mutex> lock(namesMutex());
+    auto it = names().find(name);
+    return it == names().end() ? nullptr : it->second;
+}
 
 unsigned int CCTexture2D::liveTextures() { return g_live.load(std::memory_order_relaxed); }
 

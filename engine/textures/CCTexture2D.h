@@ -98,6 +98,10 @@ public:
     const std::string& getSourcePath() const { return m_sourcePath; }
     void setSourcePath(const std::string& path) { m_sourcePath = path; }
 
+    // The live texture with a name (null for none): how draws that carry a
+    // name find their pixels.
+    static CCTexture2D* textureForName(unsigned int name);
+
     // Live textures in the process (leak checks).
     static unsigned int liveTextures();
 

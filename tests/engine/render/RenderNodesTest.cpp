@@ -1,0 +1,182 @@
+// The renderer with the engine's own textured nodes: sprites (transform,
+// flip, rotated atlas frames), batch-node children, nine-slice sprites whose
+// corners keep their size, and text labels drawn in their colour.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/label/CCLabelTTF.h"
+#include "engine/render/CCSoftRenderer.h"
+#include "engine/scene/CCScale9Sprite.h"
+#include "engine/scene/CCSprite.h"
+#include "engine/scene/CCSpriteBatchNode.h"
+#include "engine/textures/CCSpriteFrame.h"
+#include "engine/textures/CCTexture2D.h"
+#include "tests/engine/scene/SceneFixture.h"
+
+using namespace engine;
+
+namespace {
+
+const ccColor4B kRed = ccc4(255, 0, 0, 255), kGreen = ccc4(0, 255, 0, 255), kBlue = ccc4(0, 0, 255, 255),
+                kWhite = ccc4(255, 255, 255, 255), kBlack = ccc4(0, 0, 0, 255);
+
+// An opaque texture whose texel (x, y) (row 0 at the top) is colour(x, y).
+template <typename Fn>
+CCTexture2D* texture(int w, int h, Fn colour) {
+    CCTexturePixels px;
+    px.width = w;
+    px.height = h;
+    px.length = size_t(w) * size_t(h) * 4;
+    px.data.reset(new unsigned char[px.length]);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            ccColor4B c = colour(x, y);
+            unsigned char* p = &px.data[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    CCTexture2D* t = new CCTexture2D();
+    EXPECT_TRUE(t->initWithPixels(std::move(px)));
+    t->autorelease();
+    return t;
+}
+
+// 4×4 in 2×2 quadrants: red top-left, green top-right, blue bottom-left,
+// white bottom-right.
+ccColor4B quadrant(int x, int y) { return y < 2 ? (x < 2 ? kRed : kGreen) : (x < 2 ? kBlue : kWhite); }
+
+::testing::AssertionResult near(const ccColor4B& got, const ccColor4B& want, int tolerance = 2) {
+    auto d = [](int a, int b) { return std::abs(a - b); };
+    if (d(got.r, want.r) <= tolerance && d(got.g, want.g) <= tolerance && d(got.b, want.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b)
+                                         << ") want (" << int(want.r) << "," << int(want.g) << "," << int(want.b)
+                                         << ")";
+}
+
+class RenderNodesTest : public vorn_test::SceneFixture {
+protected:
+    CCFrameBuffer frame() {
+        step();
+        CCFrameBuffer out;
+        CCSoftRenderer::renderDrawLog(CCSoftRenderer::windowTarget(), out);
+        return out;
+    }
+};
+
+TEST_F(RenderNodesTest, SpriteRotatedAndScaledPutsEachTexelWhereItBelongs) {
+    CCSprite* s = CCSprite::createWithTexture(texture(4, 4, quadrant));
+    s->setPosition(200, 200);  // anchor at the centre
+    s->setScale(10);           // 40×40 on screen
+    scene->addChild(s);
+    CCFrameBuffer pic = frame();
+    EXPECT_TRUE(near(pic.pixelAtGL(190, 210), kRed));
+    EXPECT_TRUE(near(pic.pixelAtGL(210, 210), kGreen));
+    EXPECT_TRUE(near(pic.pixelAtGL(190, 190), kBlue));
+    EXPECT_TRUE(near(pic.pixelAtGL(210, 190), kWhite));
+    EXPECT_TRUE(near(pic.pixelAtGL(225, 200), kBlack));
+    s->setRotation(90);  // clockwise: the top-left quadrant goes top-right
+    pic = frame();
+    EXPECT_TRUE(near(pic.pixelAtGL(210, 210), kRed));
+    EXPECT_TRUE(near(pic.pixelAtGL(210, 190), kGreen));
+    EXPECT_TRUE(near(pic.pixelAtGL(190, 210), kBlue));
+    s->setRotation(0);
+    s->setFlipX(true);
+    pic = frame();
+    EXPECT_TRUE(near(pic.pixelAtGL(210, 210), kRed));
+    EXPECT_TRUE(near(pic.pixelAtGL(190, 210), kGreen));
+}
+
+TEST_F(RenderNodesTest, RotatedAtlasFrameShowsUpright) {
+    // The 4×4 quadrant image stored turned 90° clockwise at (8, 0) of a
+    // 16×8 atlas: atlas texel (8 + 3 − y, x) holds image texel (x, y).
+    CCTexture2D* atlas = texture(16, 8, [](int x, int y) {
+        if (x < 8 || y >= 4) return ccc4(255, 0, 255, 255);
+        int ix = y, iy = 3 - (x - 8);
+        return quadrant(ix, iy);
+    });
+    CCSpriteFrame* f = CCSpriteFrame::createWithTexture(atlas, CCRect(8, 0, 4, 4), true, CCPoint(0, 0), CCSize(4, 4));
+    CCSprite* s = CCSprite::createWithSpriteFrame(f);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getContentSize().width, 4);
+    s->setPosition(300, 300);
+    s->setScale(10);
+    scene->addChild(s);
+    CCFrameBuffer pic = frame();
+    EXPECT_TRUE(near(pic.pixelAtGL(290, 310), kRed));
+    EXPECT_TRUE(near(pic.pixelAtGL(310, 310), kGreen));
+    EXPECT_TRUE(near(pic.pixelAtGL(290, 290), kBlue));
+    EXPECT_TRUE(near(pic.pixelAtGL(310, 290), kWhite));
+}
+
+TEST_F(RenderNodesTest, BatchNodeChildrenAreDrawn) {
+    CCTexture2D* t = texture(4, 4, quadrant);
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(t, 4);
+    for (int i = 0; i < 2; ++i) {
+        CCSprite* s = CCSprite::createWithTexture(t, CCRect(0, 0, 2, 2));  // the red quadrant
+        s->setScale(10);
+        s->setPosition(100 + 100 * i, 100);
+        batch->addChild(s);
+    }
+    scene->addChild(batch);
+    CCFrameBuffer pic = frame();
+    EXPECT_TRUE(near(pic.pixelAtGL(100, 100), kRed));
+    EXPECT_TRUE(near(pic.pixelAtGL(200, 100), kRed));
+    EXPECT_TRUE(near(pic.pixelAtGL(150, 100), kBlack));
+}
+
+TEST_F(RenderNodesTest, NineSliceCornersKeepTheirPixelSize) {
+    // 30×30: 10-pixel red corners, green edges, blue centre.
+    CCTexture2D* t = texture(30, 30, [](int x, int y) {
+        bool edgeX = x < 10 || x >= 20, edgeY = y < 10 || y >= 20;
+        return edgeX && edgeY ? kRed : (edgeX || edgeY ? kGreen : kBlue);
+    });
+    CCSpriteFrame* f = CCSpriteFrame::createWithTexture(t, CCRect(0, 0, 30, 30));
+    CCScale9Sprite* nine = CCScale9Sprite::createWithSpriteFrame(f, CCRect(10, 10, 10, 10));
+    ASSERT_NE(nine, nullptr);
+    nine->setPreferredSize(CCSize(120, 60));
+    nine->setAnchorPoint(CCPoint(0, 0));
+    nine->setPosition(100, 100);
+    scene->addChild(nine);
+    CCFrameBuffer pic = frame();
+    // Corners: 10×10 at each end; the stretched edges and centre between.
+    for (auto xy : {std::make_pair(101, 101), std::make_pair(108, 108), std::make_pair(218, 158),
+                    std::make_pair(101, 158), std::make_pair(218, 101)})
+        EXPECT_TRUE(near(pic.pixelAtGL(xy.first, xy.second), kRed)) << xy.first << "," << xy.second;
+    // (Edges are sampled a few pixels from their seams: bilinear filtering
+    // blends across a seam as it does on a GPU.)
+    EXPECT_TRUE(near(pic.pixelAtGL(116, 105), kGreen));
+    EXPECT_TRUE(near(pic.pixelAtGL(203, 105), kGreen));
+    EXPECT_TRUE(near(pic.pixelAtGL(105, 130), kGreen));
+    EXPECT_TRUE(near(pic.pixelAtGL(160, 130), kBlue));
+    EXPECT_TRUE(near(pic.pixelAtGL(221, 130), kBlack));
+}
+
+TEST_F(RenderNodesTest, LabelInkLiesInItsBoxInItsColour) {
+    CCLabelTTF* label = CCLabelTTF::create("Hello", "", 24);
+    label->setColor(ccc3(255, 200, 0));
+    label->setPosition(480, 320);
+    scene->addChild(label);
+    CCFrameBuffer pic = frame();
+    CCRect box = label->boundingBox();
+    int inked = 0, solid = 0, outside = 0;
+    for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x) {
+            ccColor4B c = pic.pixel(x, y);
+            if (c.r == 0 && c.g == 0 && c.b == 0) continue;
+            ++inked;
+            float gx = x + 0.5f, gy = pic.height() - y - 0.5f;
+            if (gx < box.origin.x || gx > box.origin.x + box.size.width || gy < box.origin.y ||
+                gy > box.origin.y + box.size.height)
+                ++outside;
+            if (c.r == 255 && c.g == 200 && c.b == 0) ++solid;
+            // Anti-aliased edges are the colour at a lower coverage.
+            if (c.r >= 64) EXPECT_NEAR(c.g * 255.0 / c.r, 200, 6);
+            EXPECT_EQ(c.b, 0);
+        }
+    EXPECT_GT(inked, 100);
+    EXPECT_GT(solid, 20);
+    EXPECT_EQ(outside, 0);
+}
+
+}  // namespace
