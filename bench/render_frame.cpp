@@ -1,6 +1,6 @@
-// Headless rendering of a 960×640 frame of 1,000 textured quads from one
-// 512×512 atlas (each with its own position, rotation, scale and opacity):
-// the renderer (visit of the running scene into the draw log, compositing,
+// Headless rendering of a 960×640 frame of 1,000 sprites from one 512×512
+// atlas (each with its own position, rotation, scale and opacity): the
+// renderer (visit of the running scene into the draw log, compositing,
 // the picture's conversion to straight RGBA) against compositing the same
 // quads with pixman directly (the bare library: per quad a transform, a
 // coverage mask, the opacity and one composite). Target: ≤ 1.3×.
@@ -12,11 +12,10 @@
 #include "bench/BenchRatio.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/director/CCDirector.h"
-#include "engine/director/CCDrawLog.h"
-#include "engine/director/CCGLStateCache.h"
 #include "engine/director/CCGLView.h"
 #include "engine/render/CCSoftRenderer.h"
-#include "engine/scene/CCNodeRGBA.h"
+#include "engine/scene/CCSprite.h"
+#include "engine/textures/CCTexture2D.h"
 #include "engine/scene/CCScene.h"
 
 using namespace engine;
@@ -24,7 +23,6 @@ using namespace engine;
 namespace {
 
 const int kAtlas = 512, kCell = 64, kQuads = 1000;
-const unsigned int kTextureName = 4242;
 
 std::vector<uint8_t>& atlasPixels() {
     static std::vector<uint8_t> px = [] {
@@ -57,66 +55,28 @@ std::vector<QuadSpec> specs() {
     return out;
 }
 
-// One atlas cell drawn through the draw log, as a sprite draws.
-class CellNode : public CCNodeRGBA {
-public:
-    static CellNode* create(int cell) {
-        CellNode* n = new CellNode();
-        n->init();
-        n->autorelease();
-        n->m_cell = cell;
-        n->setContentSize(CCSize(kCell, kCell));
-        n->setAnchorPoint(CCPoint(0.5f, 0.5f));
-        return n;
-    }
-    void draw() override {
-        const Transform2D& w = currentTransform();
-        float u0 = float(m_cell % 8 * kCell) / kAtlas, v0 = float(m_cell / 8 * kCell) / kAtlas;
-        float u1 = u0 + float(kCell) / kAtlas, v1 = v0 + float(kCell) / kAtlas;
-        auto corner = [&](float x, float y, float u, float v) {
-            ccV3F_C4B_T2F c;
-            CCPoint p = w.apply(CCPoint(x, y));
-            c.vertices.x = p.x;
-            c.vertices.y = p.y;
-            c.colors = ccc4(255, 255, 255, getDisplayedOpacity());
-            c.texCoords.u = u;
-            c.texCoords.v = v;
-            return c;
-        };
-        ccV3F_C4B_T2F_Quad q;
-        q.tl = corner(0, kCell, u0, v0);
-        q.bl = corner(0, 0, u0, v1);
-        q.tr = corner(kCell, kCell, u1, v0);
-        q.br = corner(kCell, 0, u1, v1);
-        ccGLBindTexture2D(kTextureName);
-        ccGLBlendFunc(VORN_GL_SRC_ALPHA, VORN_GL_ONE_MINUS_SRC_ALPHA);
-        CCDrawLog::drawQuads(this, &q, 1);
-    }
-
-private:
-    int m_cell = 0;
-};
-
 void BM_Renderer(benchmark::State& state) {
     CCDirector* director = CCDirector::sharedDirector();
     CCGLView* view = CCGLView::sharedOpenGLView();
     view->setFrameSize(960, 640);
     director->setOpenGLView(view);
-    CCSoftRenderer::setPixelSource([](unsigned int name, CCRenderPixels& out) {
-        if (name != kTextureName) return false;
-        out.data = atlasPixels().data();
-        out.width = out.height = kAtlas;
-        out.stride = kAtlas * 4;
-        return true;
-    });
+    CCTexturePixels px;
+    px.width = px.height = kAtlas;
+    px.length = atlasPixels().size();
+    px.data.reset(new unsigned char[px.length]);
+    std::copy(atlasPixels().begin(), atlasPixels().end(), px.data.get());
+    CCTexture2D* atlas = new CCTexture2D();
+    atlas->initWithPixels(std::move(px));
     CCScene* scene = CCScene::create();
     for (const QuadSpec& s : specs()) {
-        CellNode* n = CellNode::create(s.cell);
-        n->setPosition(s.x, s.y);
-        n->setRotation(s.rotation);
-        n->setScale(s.scale);
-        n->setOpacity(s.opacity);
-        scene->addChild(n);
+        CCRect cell(float(s.cell % 8 * kCell), float(s.cell / 8 * kCell), kCell, kCell);
+        CCSprite* sprite = CCSprite::createWithTexture(atlas, cell);
+        sprite->setBlendFunc(kCCBlendFuncAlpha());
+        sprite->setPosition(s.x, s.y);
+        sprite->setRotation(s.rotation);
+        sprite->setScale(s.scale);
+        sprite->setOpacity(s.opacity);
+        scene->addChild(sprite);
     }
     director->runWithScene(scene);
     director->stepFrame(1 / 60.f);
@@ -129,7 +89,7 @@ void BM_Renderer(benchmark::State& state) {
     director->purgeDirector();
     CCGLView::purgeSharedView();
     PoolManager::drainBottom();
-    CCSoftRenderer::setPixelSource(nullptr);
+    atlas->release();
 }
 BENCHMARK(BM_Renderer)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -207,7 +167,7 @@ BENCHMARK(BM_BarePixman)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv) {
     return vorn_bench::runWithRatios(argc, argv, [](const vorn_bench::Reporter& r) {
-        r.printRatio("BM_Renderer", "BM_BarePixman", "renderer / bare pixman, 1,000 atlas quads at 960x640",
+        r.printRatio("BM_Renderer", "BM_BarePixman", "renderer / bare pixman, 1,000 atlas sprites at 960x640",
                      "<= 1.3x");
     });
 }
