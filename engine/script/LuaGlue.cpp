@@ -123,16 +123,23 @@ int luaIsNull(lua_State* L) {
 
 // tolua.cast for engine objects goes through the identity table, so a cast
 // to a type of another root (another tolua++ ubox) is still the same script
-// object and is nulled when the object dies. Anything else: tolua++'s cast
+// object and is nulled when the object dies. A type name no binding
+// registered gives nil and a log line (tolua++ itself would push a value
+// without a metatable and crash on it). Anything else: tolua++'s cast
 // (upvalue 1).
 int luaCast(lua_State* L) {
     void* native = toluaNativePointer(L, 1);
-    const char* type = lua_tostring(L, 2);
-    if (native && type && ScriptObjectTable::contains(L, native)) {
+    const char* type = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+    if (type) {
         luaL_getmetatable(L, type);
         bool known = lua_istable(L, -1);
         lua_pop(L, 1);
-        if (known) {
+        if (!known) {
+            log("[LUA ERROR] tolua.cast: unknown type '%s', nil returned", type);
+            lua_pushnil(L);
+            return 1;
+        }
+        if (native && ScriptObjectTable::contains(L, native)) {
             ScriptObjectTable::pushObject(L, static_cast<CCObject*>(native), type);
             return 1;
         }
