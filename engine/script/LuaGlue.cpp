@@ -12,6 +12,19 @@
 using engine::ScriptHandlerRef;
 using engine::ScriptObjectTable;
 
+// --- the binding boundary ---
+
+namespace vorn_glue {
+void pushNativeException(lua_State* L, const char* what) {
+    // The name the script called the function by, when Lua knows it.
+    lua_Debug ar;
+    const char* name = nullptr;
+    if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar)) name = ar.name;
+    lua_pushfstring(L, "error in function '%s': %s", name ? name : "?",
+                    what && *what ? what : "unknown C++ exception");
+}
+}  // namespace vorn_glue
+
 // --- handlers ---
 
 int tolua_isfunction(lua_State* L, int lo, int def, tolua_Error* err) {

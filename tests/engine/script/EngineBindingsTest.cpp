@@ -115,6 +115,23 @@ TEST_F(EngineBindingsTest, WrongArgumentTypeNamesTheFunction) {
     EXPECT_EQ(0u, e.find("error in function 'addChild'.")) << e;
 }
 
+TEST_F(EngineBindingsTest, NilWhereAStringIsTakenIsTheArgumentError) {
+    const char* const calls[][2] = {
+        {"CCFileUtils:sharedFileUtils():fullPathForFilename(nil)", "fullPathForFilename"},
+        {"CCFileUtils:sharedFileUtils():isFileExist(nil)", "isFileExist"},
+        {"CCFileUtils:sharedFileUtils():getFileData(nil)", "getFileData"},
+        {"CCFileUtils:sharedFileUtils():addSearchPath(nil)", "addSearchPath"},
+        {"CCFileUtils:sharedFileUtils():isAbsolutePath(nil)", "isAbsolutePath"},
+        {"CCString:create(nil)", "create"},
+        {"CCNotificationCenter:sharedNotificationCenter():postNotification(nil)", "postNotification"},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c[0]);
+        std::string e = errorOf(c[0]);
+        EXPECT_EQ(std::string("error in function '") + c[1] + "'.\n     argument #2 is 'nil'; 'string' expected.\n", e);
+    }
+}
+
 TEST_F(EngineBindingsTest, HandlerArgumentsCreateReferencesOnlyWhenTheyAreKept) {
     run("node = CCNode:create()");
     int next = ScriptHandlerRef::nextHandler(L);
