@@ -70,6 +70,22 @@ public:
     // the call failed: the arguments are popped and nothing is left.
     bool callFunctionByHandler(int handler, int numArgs, int numResults);
 
+    // Pattern B's call: the caller pushed numArgs arguments; calls the
+    // handler's function for one result. keepResult true: the result is
+    // left where the arguments began and 1 is returned (0 when skipped or
+    // failed, nothing left). keepResult false: returns the result converted
+    // (number -> integer, boolean -> 0/1, anything else -> 1), 0 when the
+    // call failed and -1 when it was skipped (no function); nothing is left.
+    int callHandlerForResult(int handler, int numArgs, bool keepResult);
+
+    // Calls the function below its numArgs arguments, numResults results
+    // left where the function was; false on error (reported and counted as
+    // every error here, function and arguments popped).
+    bool callFunction(int numArgs, int numResults);
+    // Reports an error that did not come from a call (a chunk that does not
+    // load): counted, handed to __G__TRACKBACK__ or logged.
+    void reportError(const char* message);
+
     void removeScriptHandler(int handler);
 
     // Stack height.
@@ -102,9 +118,13 @@ private:
     // skip moving them down.
     int callKeepingHandler(int numArgs, int nResults);
     // Calls the handler's function with the numArgs arguments on top; on
-    // success returns the index of the error handler, the results above it;
-    // 0 when skipped or failed (stack back at the height before the arguments).
-    int callHandlerKeepingHandler(int handler, int numArgs, int numResults);
+    // success returns the index of the error handler, the results above it
+    // and the arguments below it, from *base + 1 (the height before the
+    // arguments); 0 when skipped or failed (stack back at *base).
+    int callHandler(int handler, int numArgs, int numResults, int* base);
+    // lua_pcall with the error handler at errfunc; false on error (the error
+    // reported once, the message left on top).
+    bool protectedCall(int numArgs, int numResults, int errfunc);
     // Loads and runs a buffer as a chunk; 0 on success.
     int runChunk(const char* data, size_t size, const char* chunkName);
 

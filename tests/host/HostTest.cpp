@@ -72,6 +72,41 @@ TEST(HostTest, ScriptErrorsAndMissingScriptsExitNonZero) {
     EXPECT_NE(std::string::npos, late.output.find("late failure")) << late.output;
 }
 
+TEST(HostTest, ErrorsFromBindingsAreCountedAndShownWithTheirText) {
+    // A nil where a binding takes a string, raised in the start-up script and
+    // in a scheduled function, with and without a game's __G__TRACKBACK__.
+    const std::string traceback = "function __G__TRACKBACK__(msg) print('TRACE: ' .. tostring(msg)) return msg end\n";
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* hostLine;  // what the host says about it
+    } cases[] = {
+        {"startup", "CCFileUtils:sharedFileUtils():fullPathForFilename(nil)\n", "start-up script failed: "},
+        {"startup-traced", traceback + "CCFileUtils:sharedFileUtils():isFileExist(nil)\n", "start-up script failed: "},
+        {"scheduled",
+         "CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function() CCString:create(nil) end, 0, false)\n",
+         "script error(s) during the run; last: "},
+        {"scheduled-traced",
+         traceback + "CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function() "
+                     "CCFileUtils:sharedFileUtils():addSearchPath(nil) end, 0, false)\n",
+         "script error(s) during the run; last: "},
+    };
+    vorn_test::TempDir game;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game.write(std::string(c.name) + "/res/scripts/main.lua", c.script);
+        RunResult r = runHost("--res " + game.path() + "/" + c.name + "/res --fast --frames 3 --writable " +
+                              game.path() + "/w");
+        EXPECT_EQ(1, r.status) << r.output;
+        size_t line = r.output.find(c.hostLine);
+        ASSERT_NE(std::string::npos, line) << r.output;
+        EXPECT_NE(std::string::npos, r.output.find("argument #2 is 'nil'; 'string' expected.", line)) << r.output;
+        EXPECT_EQ(std::string::npos, r.output.find("C++ exception")) << r.output;
+        if (c.script.find("TRACKBACK") != std::string::npos)
+            EXPECT_NE(std::string::npos, r.output.find("TRACE: ")) << r.output;
+    }
+}
+
 TEST(HostTest, FrameLimitEndsTheRunThroughThePurge) {
     vorn_test::TempDir game;
     game.write("res/scripts/main.lua",
