@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/CCLog.h"
+#include "engine/director/CCNotificationCenter.h"
 #include "engine/script/LuaGlue.h"
 #include "engine/base/CCObject.h"
 #include "tolua++.h"
@@ -150,6 +151,9 @@ void onObjectDestroyed(CCObject* object) {
     // Outside the lock: Lua work may run finalizers that destroy more objects.
     for (size_t i = 0; i < n; ++i) ScriptObjectTable::forgetObject(here[i], object);
     for (lua_State* L : more) ScriptObjectTable::forgetObject(L, object);
+    // Script observers of a dead target go with it (main thread only: a
+    // death elsewhere is handed on when a state drains it).
+    if (n + more.size() > 0) CCNotificationCenter::targetDestroyed(object);
 }
 }  // namespace
 
@@ -184,7 +188,10 @@ void ScriptObjectTable::drainPending(lua_State* L) {
             break;
         }
     }
-    for (CCObject* object : dead) forgetObject(L, object);
+    for (CCObject* object : dead) {
+        forgetObject(L, object);
+        CCNotificationCenter::targetDestroyed(object);
+    }
 }
 
 void ScriptObjectTable::pushObject(lua_State* L, CCObject* object, const char* typeName) {

@@ -16,7 +16,8 @@
 // "invalid 'self' in function '...'" instead of touching freed memory.
 // Destruction on the thread that owns the state is handled at once; an object
 // destroyed on another thread is queued and handled on the owner's next push
-// or script call (workers must not touch Lua).
+// or script call (workers must not touch Lua). A destroyed object's
+// notification observers go with it then (CCNotificationCenter::targetDestroyed).
 //
 // States take part once attached (LuaStack does so); detach before closing.
 struct lua_State;

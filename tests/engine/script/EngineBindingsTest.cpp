@@ -132,6 +132,44 @@ TEST_F(EngineBindingsTest, NilWhereAStringIsTakenIsTheArgumentError) {
     }
 }
 
+TEST_F(EngineBindingsTest, ScriptObserversGoWithTheirTarget) {
+    CCNotificationCenter* nc = CCNotificationCenter::sharedNotificationCenter();
+    size_t observersBefore = nc->observerCount();
+    int handlersBefore = ScriptHandlerRef::count(L);
+    run(R"(
+        heard = {}
+        local nc = CCNotificationCenter:sharedNotificationCenter()
+        target = CCNode:create()
+        target:retain()
+        kept = CCNode:create()
+        kept:retain()
+        nc:registerScriptObserver(target, function(name) heard[#heard + 1] = 'target ' .. name end, 'ping')
+        nc:registerScriptObserver(target, function(name) heard[#heard + 1] = 'target2 ' .. name end, 'pong')
+        nc:registerScriptObserver(kept, function(name) heard[#heard + 1] = 'kept ' .. name end, 'ping')
+        nc:postNotification('ping')
+    )");
+    PoolManager::drainBottom();  // only the scripts' retains hold the nodes now
+    EXPECT_EQ(observersBefore + 3, nc->observerCount());
+    EXPECT_EQ(handlersBefore + 3, ScriptHandlerRef::count(L));
+    run("target:release()");  // destroyed: its two observers go, their handlers are released
+    EXPECT_EQ(observersBefore + 1, nc->observerCount());
+    EXPECT_EQ(handlersBefore + 1, ScriptHandlerRef::count(L));
+    run("CCNotificationCenter:sharedNotificationCenter():postNotification('ping')"
+        "CCNotificationCenter:sharedNotificationCenter():postNotification('pong')");
+    EXPECT_EQ("target ping,kept ping,kept ping", eval("table.concat(heard, ',')"));
+
+    // A target only native code knows (never pushed to a script) too.
+    CCNode* native = new CCNode();
+    nc->registerScriptObserver(native, ScriptHandlerRef::refFunction(L, (lua_getglobal(L, "print"), -1)), "ping");
+    lua_pop(L, 1);
+    EXPECT_EQ(observersBefore + 2, nc->observerCount());
+    native->release();
+    EXPECT_EQ(observersBefore + 1, nc->observerCount());
+    EXPECT_EQ(handlersBefore + 1, ScriptHandlerRef::count(L));
+    run("kept:release()");
+    EXPECT_EQ(observersBefore, nc->observerCount());
+}
+
 TEST_F(EngineBindingsTest, HandlerArgumentsCreateReferencesOnlyWhenTheyAreKept) {
     run("node = CCNode:create()");
     int next = ScriptHandlerRef::nextHandler(L);
