@@ -90,3 +90,16 @@ TEST_F(BindingsTest, AppHandlerFromScripts) {
     EXPECT_EQ("", host->run("app = LuaEventHandler:createAppHandler(function(state) lastState = state end)"));
     EXPECT_EQ("LuaEventHandler", host->eval("tolua.type(app)"));
 }
+
+TEST_F(BindingsTest, SetBlendFuncTakesEveryDrawableNodeKind) {
+    const char* const makers[] = {"CCLayerColor:create()", "CCLayerGradient:create()", "CCDrawNode:create()",
+                                  "CCMotionStreak:create(1, 2, 3, ccc3(1, 2, 3), 'none.png')"};
+    for (const char* make : makers) {
+        SCOPED_TRACE(make);
+        ASSERT_EQ("", host->run(std::string("node = ") + make + "\nFuncHelperUtil:setBlendFunc(node, 770, 771)"));
+        EXPECT_EQ("770 771", host->eval("node:getBlendFunc().src .. ' ' .. node:getBlendFunc().dst"));
+    }
+    EXPECT_EQ("", host->run("FuncHelperUtil:setBlendFunc(nil, 1, 0)"));  // a missing node does nothing
+    std::string err = host->run("FuncHelperUtil:setBlendFunc(CCNode:create(), 770, 771)");
+    EXPECT_NE(std::string::npos, err.find("error in function 'setBlendFunc'.")) << err;
+}
