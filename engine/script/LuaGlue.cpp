@@ -96,13 +96,6 @@ int luaopen_vorn_engine_extensions(lua_State* L) {
 
 namespace engine {
 
-int64_t luaNumberToInt64(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 9223372036854775807.0) return INT64_MAX;  // 2^63 and above
-    if (value <= -9223372036854775808.0) return INT64_MIN;
-    return static_cast<int64_t>(value);  // in range: truncation is defined
-}
-
 bool isToluaUserValue(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(void*)) return false;
     if (!lua_getmetatable(L, index)) return false;

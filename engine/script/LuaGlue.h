@@ -130,8 +130,14 @@ void tolua_pushfunction(lua_State* L, int handler);
 
 // --- integers --- (inline: they sit on every bound call's path)
 namespace engine {
-int64_t luaNumberToInt64(double value);
+// double -> int64: NaN -> 0, clamped to the int64 range, else truncated.
+inline int64_t luaNumberToInt64(double value) {
+    if (value != value) return 0;                          // NaN
+    if (value >= 9223372036854775807.0) return INT64_MAX;  // 2^63 and above
+    if (value <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(value);  // in range: truncation is defined
 }
+}  // namespace engine
 inline int tolua_isinteger(lua_State* L, int lo, int def, tolua_Error* err) { return tolua_isnumber(L, lo, def, err); }
 inline long long tolua_tointeger(lua_State* L, int narg, lua_Number def) {
     return engine::luaNumberToInt64(tolua_tonumber(L, narg, def));

@@ -147,7 +147,7 @@ int LuaStack::callKeepingHandler(int numArgs, int nResults) {
         lua_settop(L, func - 1);
         return 0;
     }
-    ScriptObjectTable::drainPending(L);
+    if (ScriptObjectTable::hasPending()) ScriptObjectTable::drainPending(L);
 
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_errorHandlerRef);
     lua_insert(L, func);
@@ -158,39 +158,9 @@ int LuaStack::callKeepingHandler(int numArgs, int nResults) {
     return func;
 }
 
-int LuaStack::callHandler(int handler, int numArgs, int numResults, int* base) {
-    lua_State* L = m_state;
-    const int top = lua_gettop(L);
-    if (numArgs < 0) numArgs = 0;
-    if (numArgs > top) numArgs = top;
-    *base = top - numArgs;
-    if (handler <= 0) {
-        lua_settop(L, *base);
-        return 0;
-    }
-    ScriptObjectTable::drainPending(L);
-
-    // [args] -> [args][onError][function][copies of args]: copying the few
-    // arguments up is cheaper than moving the handler and the function
-    // below them. Results land above the error handler; the callers move
-    // or read them and drop everything from the arguments up.
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_errorHandlerRef);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_handlersRef);
-    lua_rawgeti(L, -1, handler);
-    if (lua_type(L, -1) != LUA_TFUNCTION) {  // released: skipped silently
-        lua_settop(L, *base);
-        return 0;
-    }
-    lua_replace(L, top + 2);
-    for (int i = 1; i <= numArgs; ++i) lua_pushvalue(L, *base + i);
-    if (!protectedCall(numArgs, numResults, top + 1)) {
-        lua_settop(L, *base);
-        return 0;
-    }
-    return top + 1;
-}
-
-bool LuaStack::protectedCall(int numArgs, int numResults, int errfunc) {
+// The hot path of every native-to-script call; inline so that the callers
+// below get it without a call through the library's symbol table.
+inline bool LuaStack::protectedCall(int numArgs, int numResults, int errfunc) {
     lua_State* L = m_state;
     const int reported = m_errorCount;
     int rc = lua_pcall(L, numArgs, numResults, errfunc);
@@ -201,6 +171,37 @@ bool LuaStack::protectedCall(int numArgs, int numResults, int errfunc) {
     if (m_errorCount == reported) report(messageOf(L, -1));
     else if (rc == LUA_ERRERR || rc == LUA_ERRMEM) log("[LUA ERROR] %s", messageOf(L, -1));
     return false;
+}
+
+inline int LuaStack::callHandler(int handler, int numArgs, int numResults, int* base) {
+    lua_State* L = m_state;
+    const int top = lua_gettop(L);
+    if (numArgs < 0) numArgs = 0;
+    if (numArgs > top) numArgs = top;
+    *base = top - numArgs;
+    if (handler <= 0) {
+        lua_settop(L, *base);
+        return 0;
+    }
+    if (ScriptObjectTable::hasPending()) ScriptObjectTable::drainPending(L);
+
+    // [args] -> [args][onError][handler table][function][copies of args]:
+    // copying the few arguments up is cheaper than moving the error handler
+    // and the function below them. Results land where the function was; the
+    // callers read or move them and drop everything from the arguments up.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_errorHandlerRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_handlersRef);
+    lua_rawgeti(L, -1, handler);
+    if (lua_type(L, -1) != LUA_TFUNCTION) {  // released: skipped silently
+        lua_settop(L, *base);
+        return 0;
+    }
+    for (int i = 1; i <= numArgs; ++i) lua_pushvalue(L, *base + i);
+    if (!protectedCall(numArgs, numResults, top + 1)) {
+        lua_settop(L, *base);
+        return 0;
+    }
+    return top + 3;
 }
 
 int LuaStack::runChunk(const char* data, size_t size, const char* chunkName) {
@@ -254,9 +255,6 @@ int LuaStack::executeGlobalFunction(const char* name) {
     return executeFunction(0);
 }
 
-void LuaStack::pushInt(int value) { lua_pushinteger(m_state, value); }
-void LuaStack::pushFloat(float value) { lua_pushnumber(m_state, static_cast<lua_Number>(value)); }
-void LuaStack::pushBoolean(bool value) { lua_pushboolean(m_state, value ? 1 : 0); }
 
 void LuaStack::pushString(const char* value) {
     if (value) lua_pushstring(m_state, value);
@@ -271,7 +269,6 @@ void LuaStack::pushString(const char* data, int length) {
     lua_pushlstring(m_state, data, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
-void LuaStack::pushNil() { lua_pushnil(m_state); }
 
 void LuaStack::pushObject(CCObject* object, const char* typeName) {
     ScriptObjectTable::pushObject(m_state, object, typeName);
@@ -322,15 +319,15 @@ int LuaStack::executeFunctionByHandler(int handler, int numArgs) {
 
 bool LuaStack::callFunctionByHandler(int handler, int numArgs, int numResults) {
     int base;
-    int handlerIndex = callHandler(handler, numArgs, numResults, &base);
-    if (!handlerIndex) return false;
+    int first = callHandler(handler, numArgs, numResults, &base);
+    if (!first) return false;
     // Results down to where the arguments began (sources are read upwards,
     // always above their destinations).
     lua_State* L = m_state;
-    const int count = lua_gettop(L) - handlerIndex;
-    for (int i = 1; i <= count; ++i) {
-        lua_pushvalue(L, handlerIndex + i);
-        lua_replace(L, base + i);
+    const int count = lua_gettop(L) - first + 1;
+    for (int i = 0; i < count; ++i) {
+        lua_pushvalue(L, first + i);
+        lua_replace(L, base + 1 + i);
     }
     lua_settop(L, base + count);
     return true;
@@ -361,8 +358,5 @@ void LuaStack::reportError(const char* message) { report(message ? message : "(n
 
 void LuaStack::removeScriptHandler(int handler) { ScriptHandlerRef::removeFunction(m_state, handler); }
 
-void LuaStack::clean() { lua_settop(m_state, 0); }
-int LuaStack::getTop() { return lua_gettop(m_state); }
-void LuaStack::settop(int top) { lua_settop(m_state, top); }
 
 }  // namespace engine
