@@ -5,7 +5,8 @@
 //     lua_pcall of the same function;
 //   - a script call into a bound engine function (CCNode:getTag through the
 //     generated glue) against a bare lua_CFunction doing the same work.
-// Target: each within 1.5x of its bare peer. The ratios are printed at the end
+// The scripts define __G__TRACKBACK__ as a game does (pattern B used to look
+// it up on every call). Target: each within 1.5x of its bare peer. The ratios are printed at the end
 // (from the medians with --benchmark_repetitions=5, steadier on a busy machine).
 #include <benchmark/benchmark.h>
 
@@ -30,7 +31,13 @@ struct World {
         engine::ScriptEngineManager::sharedManager()->setScriptEngine(e);
         stack = e->getLuaStack();
         L = stack->getLuaState();
-        luaL_dostring(L, "function add(a, b) return a + b end");
+        // As a game defines it: the error handler native-to-script calls use.
+        luaL_dostring(L,
+                      "function __G__TRACKBACK__(msg)\n"
+                      "  print('LUA ERROR: ' .. tostring(msg) .. '\\n' .. debug.traceback())\n"
+                      "  return msg\n"
+                      "end\n"
+                      "function add(a, b) return a + b end");
         handler = vorn_test::refGlobalFunction(L, "add");
         lua_getglobal(L, "add");
         addRef = luaL_ref(L, LUA_REGISTRYINDEX);

@@ -33,6 +33,15 @@ _basic['LUA_FUNCTION'] = 'function'
 _basic_ctype['function'] = 'int'
 
 ---------------------------------------------------------------------------
+-- 1b. Strings. A `const char*` parameter refuses nil (tolua++'s own string
+-- check lets nil through as NULL): the kind 'cstring' makes the generator
+-- emit tolua_iscstring / tolua_tocstring / tolua_pushcstring (and the array
+-- and field forms), defined in LuaGlue.h. Numbers still pass, as before.
+_basic['char*'] = 'cstring'
+_basic['_cstring'] = 'cstring'
+_basic_ctype['cstring'] = 'const char*'
+
+---------------------------------------------------------------------------
 -- 2. Integers. The kind 'integer' makes the generator emit
 -- tolua_isinteger / tolua_tointeger / tolua_pushinteger (and the array and
 -- field forms); they check and push like numbers.
@@ -247,7 +256,7 @@ local tolua_method_register = classFunction.register
 function classFunction:register(pre)
   if self.parent and self.parent.classtype == 'class' then vorn_plan_methods(self.parent) end
   if self._vorn_self and self:check_public_access() then
-    output(pre .. 'vorn_tolua_method(tolua_S,"' .. self.lname .. '",' .. self.cname .. ',"' .. self._vorn_self .. '");')
+    output(pre .. 'vorn_tolua_method(tolua_S,"' .. self.lname .. '",vorn_tolua_guarded<' .. self.cname .. '>,"' .. self._vorn_self .. '");')
     return
   end
   return tolua_method_register(self, pre)

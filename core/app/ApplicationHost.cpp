@@ -56,20 +56,17 @@ ApplicationHost* ApplicationHost::nativeInit(int width, int height) {
 }
 
 bool ApplicationHost::applicationDidFinishLaunching() {
-    m_trace.clear();
     // 1. Director.
     engine::CCDirector* director = engine::CCDirector::sharedDirector();
     director->setOpenGLView(engine::CCGLView::sharedOpenGLView());
     director->setProjection(0);
     director->setAnimationInterval(1.0 / 60);
-    m_trace.push_back("director");
 
     // 2. Lua engine.
     engine::LuaEngine* luaEngine = engine::LuaEngine::defaultEngine();
     engine::ScriptEngineManager::sharedManager()->setScriptEngine(luaEngine);
     engine::LuaStack* stack = luaEngine->getLuaStack();
     lua_State* L = stack->getLuaState();
-    m_trace.push_back("lua-engine");
 
     // 3. Services that must exist before any script: the texture manager
     // (created here once it joins the core), then the registry itself.
@@ -77,18 +74,15 @@ bool ApplicationHost::applicationDidFinishLaunching() {
     // The package's version values come from Java: read them here, on the
     // main thread, so worker threads are only ever served the cached copy.
     TeskPlatformHelper::prefetch();
-    m_trace.push_back("singletons");
 
     // 4. Resource folder.
     engine::CCFileUtils::sharedFileUtils()->addSearchPath("res/");
-    m_trace.push_back("search-path res/");
 
     // 5. The upgrade helper exists and is registered before any script.
     AutoUpgradeHelper::getInstance();
 
     // 6. Binding modules, in their fixed order.
     openBindingModules(L);
-    m_trace.push_back("modules");
 
     // 7. Start-up script path.
     std::string path = engine::CCFileUtils::sharedFileUtils()->fullPathForFilename(m_config.getScriptFileRealPath());
@@ -99,20 +93,17 @@ bool ApplicationHost::applicationDidFinishLaunching() {
 
     // 9. The script's folder and its parent join the Lua search path.
     addLuaSearchPaths(path);
-    m_trace.push_back("lua-search-paths");
 
     // 10. Publish the start file. Set directly, not by building a chunk from
     // the path: a quote or newline in a path must not become script code.
     lua_pushlstring(L, path.data(), path.size());
     lua_setglobal(L, "__LUA_STARTUP_FILE__");
-    m_trace.push_back("startup-global");
 
     // 11. Run it. Its errors go to the script engine's error reporting; the
     // result is kept for the headless shell only.
     if (!engine::CCFileUtils::sharedFileUtils()->isFileExist(path))
         engine::log("[c++][ApplicationHost] start-up script not found: %s", path.c_str());
     m_startupResult = luaEngine->executeScriptFile(path.c_str());
-    m_trace.push_back("startup-script");
     return true;
 }
 

@@ -34,8 +34,6 @@ public:
     // file's full path, the script's result (0 = ran) and its error text.
     const std::string& startupFile() const { return m_startupFile; }
     int startupResult() const { return m_startupResult; }
-    // The start-up steps in the order they ran.
-    const std::vector<std::string>& startupTrace() const { return m_trace; }
 
 private:
     void openBindingModules(lua_State* L);
@@ -44,7 +42,6 @@ private:
     ProjectConfig m_config;
     std::string m_startupFile;
     int m_startupResult = -1;
-    std::vector<std::string> m_trace;
 };
 
 // The notifications the host posts.

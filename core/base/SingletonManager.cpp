@@ -11,7 +11,10 @@ namespace Base {
 namespace {
 std::thread::id g_mainThread;
 bool g_mainThreadKnown = false;
+SingletonManager::RegistrationHook g_registrationHook = nullptr;  // main thread only
 }  // namespace
+
+void SingletonManager::setRegistrationHook(RegistrationHook hook) { g_registrationHook = hook; }
 
 bool isMainThreadForSingletons() {
     if (!g_mainThreadKnown) {
@@ -46,6 +49,7 @@ void SingletonManager::addSingleton(SingletonDelegate* delegate) {
     if (!delegate || contains(delegate)) return;  // a second entry would be deleted twice
     if (!m_exitObserver) m_exitObserver = new ExitObserver(this);
     m_delegates.push_back(delegate);
+    if (g_registrationHook) g_registrationHook(delegate);
 }
 
 void SingletonManager::destroySingleton() {

@@ -26,6 +26,11 @@ public:
     void onEngineExit();
 
     size_t count() const { return m_delegates.size(); }
+
+    // Observes registrations (tests, diagnostics): called right after a
+    // delegate joined the list, on the registering (main) thread. Null: none.
+    typedef void (*RegistrationHook)(SingletonDelegate* delegate);
+    static void setRegistrationHook(RegistrationHook hook);
     bool contains(const SingletonDelegate* delegate) const;
 
     // Subscribes to the director's will-exit notification.

@@ -8,11 +8,19 @@
 extern "C" int luaopen_lpeg(lua_State* L);
 
 namespace {
+VornModuleOpenHook g_openHook = nullptr;  // main thread only
+
 // Runs one module opener and drops whatever it leaves on the stack.
-void openModule(lua_State* L, int (*opener)(lua_State*)) {
+void openModule(lua_State* L, const char* name, int (*opener)(lua_State*)) {
+    if (g_openHook) g_openHook(name, L);
     int top = lua_gettop(L);
     opener(L);
     lua_settop(L, top);
+}
+
+int preloadProtobuf(lua_State* L) {
+    vorn_preload_protobuf(L);
+    return 0;
 }
 
 int openLpeg(lua_State* L) {
@@ -26,13 +34,15 @@ int openLpeg(lua_State* L) {
 }
 }  // namespace
 
+void vorn_set_module_open_hook(VornModuleOpenHook hook) { g_openHook = hook; }
+
 void vorn_open_binding_modules(lua_State* L) {
-    openModule(L, luaopen_vorn_engine_extensions);
-    openModule(L, luaopen_LuaProxy);
-    openModule(L, luaopen_struct);
-    openModule(L, openLpeg);
-    openModule(L, luaopen_UIInterface_luabinding);
-    vorn_preload_protobuf(L);
-    openModule(L, luaopen_qvtr_tolua);
-    openModule(L, luaopen_TableViewVertical_tolua);
+    openModule(L, "engine-extensions", luaopen_vorn_engine_extensions);
+    openModule(L, "LuaProxy", luaopen_LuaProxy);
+    openModule(L, "struct", luaopen_struct);
+    openModule(L, "lpeg", openLpeg);
+    openModule(L, "UIInterface", luaopen_UIInterface_luabinding);
+    openModule(L, "protobuf.c", preloadProtobuf);
+    openModule(L, "qvtr", luaopen_qvtr_tolua);
+    openModule(L, "TableViewVertical", luaopen_TableViewVertical_tolua);
 }

@@ -6,6 +6,12 @@ struct lua_State;
 
 void vorn_open_binding_modules(lua_State* L);
 
+// Observes the opening (tests, diagnostics): called with each module's name
+// ("engine-extensions", "LuaProxy", "struct", "lpeg", "UIInterface",
+// "protobuf.c", "qvtr", "TableViewVertical") right before it is opened.
+typedef void (*VornModuleOpenHook)(const char* name, lua_State* L);
+void vorn_set_module_open_hook(VornModuleOpenHook hook);
+
 // Entry points of the generated modules.
 int luaopen_LuaProxy(lua_State* L);
 int luaopen_UIInterface_luabinding(lua_State* L);

@@ -25,13 +25,15 @@ std::string CppLuaInteraction::getLanaugeById(int id) {
     std::string code;
     if (engine::CCFileUtils::sharedFileUtils()->readFile(m_file, &code)) {
         std::string chunkName = "@" + m_file;
-        if (luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str()) == 0 &&
-            lua_pcall(L, 0, LUA_MULTRET, 0) == 0) {
+        // Errors go through the stack's one error path (reported, counted).
+        bool loaded = luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str()) == 0;
+        if (!loaded) stack->reportError(lua_tostring(L, -1));
+        if (loaded && stack->callFunction(0, LUA_MULTRET)) {
             lua_settop(L, top);
             lua_getglobal(L, m_function.c_str());
             if (lua_isfunction(L, -1)) {
                 lua_pushinteger(L, id);
-                if (lua_pcall(L, 1, 1, 0) == 0 && (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)) {
+                if (stack->callFunction(1, 1) && (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)) {
                     size_t len = 0;
                     const char* s = lua_tolstring(L, -1, &len);
                     text.assign(s, len);

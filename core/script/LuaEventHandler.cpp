@@ -106,8 +106,14 @@ void LuaEventHandler::runString(const char* text) {
     lua_State* L = state();
     if (!L || !text) return;
     int top = lua_gettop(L);
+    engine::LuaStack* stack = currentLuaStack();
+    bool ours = stack && stack->getLuaState() == L;
+    // Errors go through the stack's one error path when this is its state.
     if (luaL_loadstring(L, text) == 0) {
-        if (lua_pcall(L, 0, LUA_MULTRET, 0) != 0) engine::log("[LUA ERROR] %s", lua_tostring(L, -1));
+        if (ours) stack->callFunction(0, LUA_MULTRET);
+        else if (lua_pcall(L, 0, LUA_MULTRET, 0) != 0) engine::log("[LUA ERROR] %s", lua_tostring(L, -1));
+    } else if (ours) {
+        stack->reportError(lua_tostring(L, -1));
     } else {
         engine::log("[LUA ERROR] %s", lua_tostring(L, -1));
     }

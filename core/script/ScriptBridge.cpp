@@ -35,38 +35,10 @@ bool pushLuaFunction(int handler) {
 int runLuaFunction(int handler, int numArgs, bool wantResult) {
     engine::LuaStack* stack = currentLuaStack();
     if (!stack) return 0;
-    lua_State* L = stack->getLuaState();
-    if (numArgs < 0) numArgs = 0;
-    const int base = lua_gettop(L) - numArgs;  // the height before the caller's pushes
-    if (!stack->pushFunctionByHandler(handler)) {
-        lua_settop(L, base);
-        return 0;
-    }
-    if (numArgs > 0) lua_insert(L, base + 1);  // the function below its arguments
-
-    int errfunc = 0;
-    lua_getglobal(L, "__G__TRACKBACK__");
-    if (lua_isfunction(L, -1)) {
-        lua_insert(L, base + 1);
-        errfunc = base + 1;
-    } else {
-        lua_pop(L, 1);
-    }
-
-    if (lua_pcall(L, numArgs, 1, errfunc) != 0) {
-        // The script's error handler reported it; drop the message and the handler.
-        lua_settop(L, base);
-        return 0;
-    }
-    if (!wantResult) {
-        if (errfunc) lua_remove(L, errfunc);
-        return 1;  // the result stays on top for the caller
-    }
-    int value = 1;
-    if (lua_type(L, -1) == LUA_TNUMBER) value = engine::luaNumberToInt32(lua_tonumber(L, -1));
-    else if (lua_type(L, -1) == LUA_TBOOLEAN) value = lua_toboolean(L, -1) ? 1 : 0;
-    lua_settop(L, base);
-    return value;
+    // The stack's one error path: the script's __G__TRACKBACK__ reports the
+    // error (in the error's context) and the error is counted like any other.
+    int result = stack->callHandlerForResult(handler, numArgs, !wantResult);
+    return result < 0 ? 0 : result;
 }
 
 void finishRunLuaFunction(lua_State* L) {

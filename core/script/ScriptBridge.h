@@ -36,7 +36,8 @@ engine::LuaStack* currentLuaStack();
 bool pushLuaFunction(int handler);
 // Calls the handler with the numArgs arguments the caller pushed.
 //  - no function: pops the arguments, returns 0;
-//  - script error: reported by __G__TRACKBACK__ (when defined), returns 0;
+//  - script error: reported through the Lua stack's one error path (handed to
+//    __G__TRACKBACK__ when defined, counted), returns 0;
 //  - wantResult false: leaves the one result on top and returns 1;
 //  - wantResult true: returns the result converted (number → integer,
 //    boolean → 0/1, anything else → 1) and pops it.

@@ -51,7 +51,8 @@ public:
     // armature bone, armature. Each kind joins the bindings
     // (core/script/pkg_FuncHelperUtil.pkg) as its node class lands in the
     // engine; this one template serves them all, since each of them has
-    // setBlendFunc(const ccBlendFunc&).
+    // setBlendFunc(const ccBlendFunc&). Bound now: colour layer (and the
+    // gradient layer through it), draw node, motion streak.
     template <class Node>
     static void setBlendFunc(Node* node, unsigned int source, unsigned int destination) {
         if (!node) return;

@@ -13,11 +13,21 @@ MainThreadQueue* MainThreadQueue::getInstance() {
     return instance;
 }
 
+std::atomic<std::thread::id> MainThreadQueue::s_mainThread{std::thread::id()};
+
+bool MainThreadQueue::IsMainThread() {
+    std::thread::id main = s_mainThread.load(std::memory_order_acquire);
+    return main != std::thread::id() && main == std::this_thread::get_id();
+}
+
+bool MainThreadQueue::HasMainThread() { return s_mainThread.load(std::memory_order_acquire) != std::thread::id(); }
+
 MainThreadQueue::MainThreadQueue() {}
 
 MainThreadQueue::~MainThreadQueue() {}
 
 void MainThreadQueue::Start() {
+    s_mainThread.store(std::this_thread::get_id(), std::memory_order_release);
     {
         AutoLock lock(m_lock);
         m_running = true;

@@ -21,7 +21,9 @@
 // The one instance is created by the first getInstance() (from the main
 // thread) and deliberately never destroyed: a node destroyed by a static
 // destructor would reach for the scheduler after the engine is gone.
+#include <atomic>
 #include <deque>
+#include <thread>
 
 #include "core/work/CLock.h"
 #include "core/work/Task.h"
@@ -38,6 +40,11 @@ public:
     bool PostTask(const TaskPtr& task);
     void Run();
     bool IsRunning();
+    // True on the thread that started the queue (the main thread); false
+    // everywhere while it has never been started. Any thread may ask.
+    static bool IsMainThread();
+    // True when the queue has been started at least once (a main thread is known).
+    static bool HasMainThread();
 
     void update(float dt) override;
 
@@ -50,6 +57,7 @@ private:
     std::deque<TaskPtr> m_pending;  // guarded by m_lock
     std::deque<TaskPtr> m_working;  // main thread only
     bool m_running = false;         // written under m_lock on the main thread
+    static std::atomic<std::thread::id> s_mainThread;  // set by Start()
 };
 
 }  // namespace work

@@ -7,28 +7,54 @@
 //
 // Lifetime of the bound object:
 // - An engine reference-counted object (anything deriving from
-//   engine::CCObject) is retained from Bind until the task has run, and
-//   released right after DoWork on the thread that ran it (or, for a task
-//   that never runs, when the task itself is destroyed). A task on
-//   work::MainThreadQueue therefore drops its reference on the main thread,
-//   at the frame it runs.
-// - Pool tasks drop theirs on the worker. The count is atomic, so that is
-//   sound while the worker's reference is not the last one: an engine object
-//   must never be destroyed off the main thread. A pool task bound to an
-//   engine object hands it on before it returns, by posting a follow-up
-//   task bound to the same object to work::MainThreadQueue (that task takes
-//   its own reference first), so the last reference always goes on the main
-//   thread. The same holds for a pool task the pool drops: Stop() releases
-//   dropped tasks on the thread that calls it (the main thread).
+//   engine::CCObject) is retained from Bind until the task has run (or, for
+//   a task that never runs, until the task itself is destroyed), and that
+//   reference is always dropped on the main thread: on the main thread at
+//   once (a task run by work::MainThreadQueue drops it at the frame it runs);
+//   on any other thread (a pool worker) the release is posted to
+//   work::MainThreadQueue and happens at its next frame, so the last
+//   reference can never destroy an engine or script object off the main
+//   thread (the script identity table's destroy hook runs there). Only when
+//   no main-thread queue has ever been started, or it is stopped, is the
+//   reference dropped where the task ends: there is no main thread to hand
+//   it to.
 // - Any other object is held by a raw pointer: the code that posts the task
 //   guarantees the object outlives it.
 #include <type_traits>
 #include <utility>
 
+#include "core/work/MainThreadQueue.h"
 #include "core/work/Task.h"
 #include "engine/base/CCObject.h"
 
 namespace work {
+
+namespace detail {
+// Drops one reference on the main thread; if the queue drops the task
+// unrun (stopped), its destructor drops it on the thread doing so.
+class MainThreadRelease : public Task {
+public:
+    explicit MainThreadRelease(engine::CCObject* object) : m_object(object) {}
+    ~MainThreadRelease() override { DoWork(); }
+    void DoWork() override {
+        engine::CCObject* object = m_object;
+        m_object = nullptr;
+        if (object) object->release();
+    }
+
+private:
+    engine::CCObject* m_object;
+};
+
+inline void releaseOnMainThread(engine::CCObject* object) {
+    if (!MainThreadQueue::HasMainThread() || MainThreadQueue::IsMainThread()) {
+        object->release();
+        return;
+    }
+    TaskPtr release = std::make_shared<MainThreadRelease>(object);
+    MainThreadQueue::getInstance()->PostTask(release);  // false: stopped, released below
+}
+}  // namespace detail
 
 template <class Object, class Param, class Method = void (Object::*)(Param)>
 class Task1 : public Task {
@@ -62,7 +88,7 @@ private:
         Object* object = m_object;
         m_object = nullptr;
         if constexpr (kCounted)
-            if (object) object->release();
+            if (object) detail::releaseOnMainThread(object);
     }
 
     Method m_method;

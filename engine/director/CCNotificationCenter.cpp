@@ -74,7 +74,14 @@ void CCNotificationCenter::registerScriptObserver(CCObject* target, int handler,
         if (ScriptEngine* engine = currentScriptEngine()) engine->removeScriptHandler(handler);
         return;
     }
+    // Its destruction must reach targetDestroyed() (the script layer's destroy hook).
+    if (target) target->markScriptVisible();
     m_observers.push_back(std::make_shared<Observer>(Observer{target, nullptr, name, nullptr, handler, false}));
+}
+
+void CCNotificationCenter::targetDestroyed(CCObject* target) {
+    if (!g_center || !target || g_center == target) return;
+    g_center->removeAllObservers(target);
 }
 
 void CCNotificationCenter::unregisterScriptObserver(CCObject* target, const char* name) {

@@ -7,7 +7,12 @@
 // hears every post of its name. Posting walks a copy of the list, so an
 // observer may add or remove observers (itself included) during a post:
 // removed ones are not called any more, added ones hear the next post.
-// Targets are not retained: a target removes its observers before it dies.
+// Targets are not retained. A target removes its member-operation observers
+// before it dies; script observers go by themselves: registering one marks
+// the target script-visible, and when it is destroyed the script layer calls
+// targetDestroyed(), which removes all its observers and releases their
+// handlers (on the main thread; a target that dies elsewhere is handled on
+// the Lua state's next call).
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +49,9 @@ public:
     void unregisterScriptObserver(CCObject* target, const char* name);
     // Handler of the first script observer of the name; 0 when none.
     int getObserverHandlerByName(const char* name) const;
+
+    // A destroyed target's observers go (see above); no-op without a centre.
+    static void targetDestroyed(CCObject* target);
 
     void postNotification(const char* name);
     void postNotification(const char* name, CCObject* object);

@@ -12,6 +12,19 @@
 using engine::ScriptHandlerRef;
 using engine::ScriptObjectTable;
 
+// --- the binding boundary ---
+
+namespace vorn_glue {
+void pushNativeException(lua_State* L, const char* what) {
+    // The name the script called the function by, when Lua knows it.
+    lua_Debug ar;
+    const char* name = nullptr;
+    if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar)) name = ar.name;
+    lua_pushfstring(L, "error in function '%s': %s", name ? name : "?",
+                    what && *what ? what : "unknown C++ exception");
+}
+}  // namespace vorn_glue
+
 // --- handlers ---
 
 int tolua_isfunction(lua_State* L, int lo, int def, tolua_Error* err) {
@@ -83,13 +96,6 @@ int luaopen_vorn_engine_extensions(lua_State* L) {
 
 namespace engine {
 
-int64_t luaNumberToInt64(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 9223372036854775807.0) return INT64_MAX;  // 2^63 and above
-    if (value <= -9223372036854775808.0) return INT64_MIN;
-    return static_cast<int64_t>(value);  // in range: truncation is defined
-}
-
 bool isToluaUserValue(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(void*)) return false;
     if (!lua_getmetatable(L, index)) return false;
@@ -123,16 +129,23 @@ int luaIsNull(lua_State* L) {
 
 // tolua.cast for engine objects goes through the identity table, so a cast
 // to a type of another root (another tolua++ ubox) is still the same script
-// object and is nulled when the object dies. Anything else: tolua++'s cast
+// object and is nulled when the object dies. A type name no binding
+// registered gives nil and a log line (tolua++ itself would push a value
+// without a metatable and crash on it). Anything else: tolua++'s cast
 // (upvalue 1).
 int luaCast(lua_State* L) {
     void* native = toluaNativePointer(L, 1);
-    const char* type = lua_tostring(L, 2);
-    if (native && type && ScriptObjectTable::contains(L, native)) {
+    const char* type = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+    if (type) {
         luaL_getmetatable(L, type);
         bool known = lua_istable(L, -1);
         lua_pop(L, 1);
-        if (known) {
+        if (!known) {
+            log("[LUA ERROR] tolua.cast: unknown type '%s', nil returned", type);
+            lua_pushnil(L);
+            return 1;
+        }
+        if (native && ScriptObjectTable::contains(L, native)) {
             ScriptObjectTable::pushObject(L, static_cast<CCObject*>(native), type);
             return 1;
         }

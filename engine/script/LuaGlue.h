@@ -58,10 +58,69 @@
 // names engine types starts with `$using namespace engine;` after its
 // includes.
 #include <cstdint>
+#include <cstdlib>
+#include <exception>
 
 #include "tolua++.h"
 
 typedef int LUA_FUNCTION;
+
+// --- the binding boundary ---
+// No C++ exception crosses a Lua frame: every function registered with
+// tolua_function (generated or hand-written, in every .pkg) and every
+// generated method runs inside vorn_tolua_guarded, which turns an exception
+// into a Lua error "error in function 'NAME': <what()>" (the one error path
+// reports it like any script error). Lua's own errors pass through: LuaJIT
+// raises them as foreign exceptions, which std::current_exception() does
+// not capture, and they are rethrown untouched.
+namespace vorn_glue {
+// Pushes the message for the exception being handled (what() when there is one).
+void pushNativeException(lua_State* L, const char* what);
+}  // namespace vorn_glue
+template <lua_CFunction F>
+int vorn_tolua_guarded(lua_State* L) {
+    try {
+        return F(L);
+    } catch (const std::exception& e) {
+        vorn_glue::pushNativeException(L, e.what());
+    } catch (...) {
+        if (!std::current_exception()) throw;  // a Lua error on its way out
+        vorn_glue::pushNativeException(L, nullptr);
+    }
+    return lua_error(L);
+}
+#define tolua_function(L, name, func) tolua_function(L, name, vorn_tolua_guarded<func>)
+
+// --- strings ---
+// `const char*` parameters (the customization maps char* to these): a string
+// or a number, as tolua++ has it; nil is refused with the usual argument
+// error ("argument #2 is 'nil'; 'string' expected."), except for an optional
+// parameter, where nil, like an absent argument, gives the default. tolua++'s
+// own string check accepts nil and passes NULL on, which native code would
+// turn into a std::string and throw.
+inline int tolua_iscstring(lua_State* L, int lo, int def, tolua_Error* err) {
+    if (def && (lua_gettop(L) < std::abs(lo) || lua_isnil(L, lo))) return 1;
+    if (lua_type(L, lo) == LUA_TSTRING || lua_type(L, lo) == LUA_TNUMBER) return 1;
+    err->index = lo;
+    err->array = 0;
+    err->type = "string";
+    return 0;
+}
+inline const char* tolua_tocstring(lua_State* L, int narg, const char* def) {
+    if (lua_gettop(L) < std::abs(narg)) return def;
+    const char* s = lua_tostring(L, narg);
+    return s ? s : def;
+}
+inline void tolua_pushcstring(lua_State* L, const char* value) { tolua_pushstring(L, value); }
+inline int tolua_iscstringarray(lua_State* L, int lo, int dim, int def, tolua_Error* err) {
+    return tolua_isstringarray(L, lo, dim, def, err);
+}
+inline const char* tolua_tofieldcstring(lua_State* L, int lo, int index, const char* def) {
+    return tolua_tofieldstring(L, lo, index, def);
+}
+inline void tolua_pushfieldcstring(lua_State* L, int lo, int index, const char* value) {
+    tolua_pushfieldstring(L, lo, index, value);
+}
 
 // --- handlers ---
 int tolua_isfunction(lua_State* L, int lo, int def, tolua_Error* err);
@@ -71,8 +130,14 @@ void tolua_pushfunction(lua_State* L, int handler);
 
 // --- integers --- (inline: they sit on every bound call's path)
 namespace engine {
-int64_t luaNumberToInt64(double value);
+// double -> int64: NaN -> 0, clamped to the int64 range, else truncated.
+inline int64_t luaNumberToInt64(double value) {
+    if (value != value) return 0;                          // NaN
+    if (value >= 9223372036854775807.0) return INT64_MAX;  // 2^63 and above
+    if (value <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(value);  // in range: truncation is defined
 }
+}  // namespace engine
 inline int tolua_isinteger(lua_State* L, int lo, int def, tolua_Error* err) { return tolua_isnumber(L, lo, def, err); }
 inline long long tolua_tointeger(lua_State* L, int narg, lua_Number def) {
     return engine::luaNumberToInt64(tolua_tonumber(L, narg, def));

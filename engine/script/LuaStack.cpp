@@ -147,54 +147,61 @@ int LuaStack::callKeepingHandler(int numArgs, int nResults) {
         lua_settop(L, func - 1);
         return 0;
     }
-    ScriptObjectTable::drainPending(L);
+    if (ScriptObjectTable::hasPending()) ScriptObjectTable::drainPending(L);
 
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_errorHandlerRef);
     lua_insert(L, func);
-    int rc = lua_pcall(L, numArgs, nResults, func);
-    if (rc != 0) {
-        // The handler reported it; a failure it cannot see (memory, or an
-        // error inside the handler) is logged here.
-        if (rc == LUA_ERRERR || rc == LUA_ERRMEM) log("[LUA ERROR] %s", messageOf(L, -1));
+    if (!protectedCall(numArgs, nResults, func)) {
         lua_settop(L, func - 1);
         return 0;
     }
     return func;
 }
 
-int LuaStack::callHandlerKeepingHandler(int handler, int numArgs, int numResults) {
+// The hot path of every native-to-script call; inline so that the callers
+// below get it without a call through the library's symbol table.
+inline bool LuaStack::protectedCall(int numArgs, int numResults, int errfunc) {
+    lua_State* L = m_state;
+    const int reported = m_errorCount;
+    int rc = lua_pcall(L, numArgs, numResults, errfunc);
+    if (rc == 0) return true;
+    // onError reported it. A failure it did not see (memory, an error inside
+    // the handler, an error that bypassed handlers) is reported here, so
+    // every script error is counted once and shown with its text.
+    if (m_errorCount == reported) report(messageOf(L, -1));
+    else if (rc == LUA_ERRERR || rc == LUA_ERRMEM) log("[LUA ERROR] %s", messageOf(L, -1));
+    return false;
+}
+
+inline int LuaStack::callHandler(int handler, int numArgs, int numResults, int* base) {
     lua_State* L = m_state;
     const int top = lua_gettop(L);
     if (numArgs < 0) numArgs = 0;
     if (numArgs > top) numArgs = top;
-    const int base = top - numArgs;
+    *base = top - numArgs;
     if (handler <= 0) {
-        lua_settop(L, base);
+        lua_settop(L, *base);
         return 0;
     }
-    ScriptObjectTable::drainPending(L);
+    if (ScriptObjectTable::hasPending()) ScriptObjectTable::drainPending(L);
 
-    // Error handler and function pushed once each, then moved below the
-    // arguments: [args][onError][table -> function] -> [onError][function][args].
+    // [args] -> [args][onError][handler table][function][copies of args]:
+    // copying the few arguments up is cheaper than moving the error handler
+    // and the function below them. Results land where the function was; the
+    // callers read or move them and drop everything from the arguments up.
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_errorHandlerRef);
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_handlersRef);
     lua_rawgeti(L, -1, handler);
     if (lua_type(L, -1) != LUA_TFUNCTION) {  // released: skipped silently
-        lua_settop(L, base);
+        lua_settop(L, *base);
         return 0;
     }
-    lua_replace(L, top + 2);
-    if (numArgs > 0) {
-        lua_insert(L, base + 1);
-        lua_insert(L, base + 1);
-    }
-    int rc = lua_pcall(L, numArgs, numResults, base + 1);
-    if (rc != 0) {
-        if (rc == LUA_ERRERR || rc == LUA_ERRMEM) log("[LUA ERROR] %s", messageOf(L, -1));
-        lua_settop(L, base);
+    for (int i = 1; i <= numArgs; ++i) lua_pushvalue(L, *base + i);
+    if (!protectedCall(numArgs, numResults, top + 1)) {
+        lua_settop(L, *base);
         return 0;
     }
-    return base + 1;
+    return top + 3;
 }
 
 int LuaStack::runChunk(const char* data, size_t size, const char* chunkName) {
@@ -248,9 +255,6 @@ int LuaStack::executeGlobalFunction(const char* name) {
     return executeFunction(0);
 }
 
-void LuaStack::pushInt(int value) { lua_pushinteger(m_state, value); }
-void LuaStack::pushFloat(float value) { lua_pushnumber(m_state, static_cast<lua_Number>(value)); }
-void LuaStack::pushBoolean(bool value) { lua_pushboolean(m_state, value ? 1 : 0); }
 
 void LuaStack::pushString(const char* value) {
     if (value) lua_pushstring(m_state, value);
@@ -265,7 +269,6 @@ void LuaStack::pushString(const char* data, int length) {
     lua_pushlstring(m_state, data, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
-void LuaStack::pushNil() { lua_pushnil(m_state); }
 
 void LuaStack::pushObject(CCObject* object, const char* typeName) {
     ScriptObjectTable::pushObject(m_state, object, typeName);
@@ -307,24 +310,53 @@ int LuaStack::executeFunction(int numArgs) {
 }
 
 int LuaStack::executeFunctionByHandler(int handler, int numArgs) {
-    int handlerIndex = callHandlerKeepingHandler(handler, numArgs, 1);
-    if (!handlerIndex) return 0;
+    int base;
+    if (!callHandler(handler, numArgs, 1, &base)) return 0;
     int result = resultAt(m_state, -1);
-    lua_settop(m_state, handlerIndex - 1);
+    lua_settop(m_state, base);
     return result;
 }
 
 bool LuaStack::callFunctionByHandler(int handler, int numArgs, int numResults) {
-    int handlerIndex = callHandlerKeepingHandler(handler, numArgs, numResults);
-    if (!handlerIndex) return false;
-    lua_remove(m_state, handlerIndex);
+    int base;
+    int first = callHandler(handler, numArgs, numResults, &base);
+    if (!first) return false;
+    // Results down to where the arguments began (sources are read upwards,
+    // always above their destinations).
+    lua_State* L = m_state;
+    const int count = lua_gettop(L) - first + 1;
+    for (int i = 0; i < count; ++i) {
+        lua_pushvalue(L, first + i);
+        lua_replace(L, base + 1 + i);
+    }
+    lua_settop(L, base + count);
     return true;
 }
 
+int LuaStack::callHandlerForResult(int handler, int numArgs, bool keepResult) {
+    int base;
+    if (!callHandler(handler, numArgs, 1, &base)) return keepResult ? 0 : -1;
+    lua_State* L = m_state;
+    if (keepResult) {
+        lua_replace(L, base + 1);
+        lua_settop(L, base + 1);
+        return 1;
+    }
+    int value = 1;
+    switch (lua_type(L, -1)) {
+    case LUA_TNUMBER: value = luaNumberToInt32(lua_tonumber(L, -1)); break;
+    case LUA_TBOOLEAN: value = lua_toboolean(L, -1) ? 1 : 0; break;
+    default: break;
+    }
+    lua_settop(L, base);
+    return value;
+}
+
+bool LuaStack::callFunction(int numArgs, int numResults) { return call(numArgs, numResults); }
+
+void LuaStack::reportError(const char* message) { report(message ? message : "(no message)"); }
+
 void LuaStack::removeScriptHandler(int handler) { ScriptHandlerRef::removeFunction(m_state, handler); }
 
-void LuaStack::clean() { lua_settop(m_state, 0); }
-int LuaStack::getTop() { return lua_gettop(m_state); }
-void LuaStack::settop(int top) { lua_settop(m_state, top); }
 
 }  // namespace engine

@@ -18,7 +18,9 @@
 // Main thread only; one LuaStack per state (it closes the state).
 #include <string>
 
-struct lua_State;
+// The trivial stack operations below are inline: they sit on every
+// native-to-script call.
+#include <lua.hpp>
 
 namespace engine {
 
@@ -43,12 +45,12 @@ public:
     // converted as executeFunction does (0 when it is not a function).
     int executeGlobalFunction(const char* name);
 
-    void pushInt(int value);
-    void pushFloat(float value);
-    void pushBoolean(bool value);
+    void pushInt(int value) { lua_pushinteger(m_state, value); }
+    void pushFloat(float value) { lua_pushnumber(m_state, static_cast<lua_Number>(value)); }
+    void pushBoolean(bool value) { lua_pushboolean(m_state, value ? 1 : 0); }
     void pushString(const char* value);               // null pushes nil
     void pushString(const char* data, int length);    // any bytes; null pushes nil
-    void pushNil();
+    void pushNil() { lua_pushnil(m_state); }
     // Through the identity table; null pushes nil. Not retained.
     void pushObject(CCObject* object, const char* typeName);
 
@@ -70,12 +72,28 @@ public:
     // the call failed: the arguments are popped and nothing is left.
     bool callFunctionByHandler(int handler, int numArgs, int numResults);
 
+    // Pattern B's call: the caller pushed numArgs arguments; calls the
+    // handler's function for one result. keepResult true: the result is
+    // left where the arguments began and 1 is returned (0 when skipped or
+    // failed, nothing left). keepResult false: returns the result converted
+    // (number -> integer, boolean -> 0/1, anything else -> 1), 0 when the
+    // call failed and -1 when it was skipped (no function); nothing is left.
+    int callHandlerForResult(int handler, int numArgs, bool keepResult);
+
+    // Calls the function below its numArgs arguments, numResults results
+    // left where the function was; false on error (reported and counted as
+    // every error here, function and arguments popped).
+    bool callFunction(int numArgs, int numResults);
+    // Reports an error that did not come from a call (a chunk that does not
+    // load): counted, handed to __G__TRACKBACK__ or logged.
+    void reportError(const char* message);
+
     void removeScriptHandler(int handler);
 
     // Stack height.
-    void clean();  // to 0
-    int getTop();
-    void settop(int top);
+    void clean() { lua_settop(m_state, 0); }  // to 0
+    int getTop() { return lua_gettop(m_state); }
+    void settop(int top) { lua_settop(m_state, top); }
 
     // Script errors reported so far (load and run errors, unreadable script
     // files) and the message of the last one.
@@ -102,9 +120,13 @@ private:
     // skip moving them down.
     int callKeepingHandler(int numArgs, int nResults);
     // Calls the handler's function with the numArgs arguments on top; on
-    // success returns the index of the error handler, the results above it;
-    // 0 when skipped or failed (stack back at the height before the arguments).
-    int callHandlerKeepingHandler(int handler, int numArgs, int numResults);
+    // success returns the index of its first result (the results on top,
+    // the arguments still from *base + 1, *base being the height before
+    // them); 0 when skipped or failed (stack back at *base).
+    int callHandler(int handler, int numArgs, int numResults, int* base);
+    // lua_pcall with the error handler at errfunc; false on error (the error
+    // reported once, the message left on top).
+    bool protectedCall(int numArgs, int numResults, int errfunc);
     // Loads and runs a buffer as a chunk; 0 on success.
     int runChunk(const char* data, size_t size, const char* chunkName);
 

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "engine/base/CCLog.h"
+#include "engine/director/CCNotificationCenter.h"
 #include "engine/script/LuaGlue.h"
 #include "engine/base/CCObject.h"
 #include "tolua++.h"
 
 namespace engine {
+
+std::atomic<int> ScriptObjectTable::s_pendingCount{0};  // fast path: nothing queued anywhere
 
 namespace {
 char kObjectsKey;  // registry key of the identity table
@@ -25,7 +28,6 @@ struct AttachedState {
 // One lock guards the attached states and their pending lists.
 std::mutex g_mutex;
 std::vector<AttachedState> g_states;
-std::atomic<int> g_pendingCount{0};  // fast path: nothing queued anywhere
 
 void pushObjects(lua_State* L) {
     lua_pushlightuserdata(L, &kObjectsKey);
@@ -143,13 +145,16 @@ void onObjectDestroyed(CCObject* object) {
                 else more.push_back(s.L);
             } else {
                 s.pending.push_back(object);
-                g_pendingCount.fetch_add(1, std::memory_order_release);
+                ScriptObjectTable::s_pendingCount.fetch_add(1, std::memory_order_release);
             }
         }
     }
     // Outside the lock: Lua work may run finalizers that destroy more objects.
     for (size_t i = 0; i < n; ++i) ScriptObjectTable::forgetObject(here[i], object);
     for (lua_State* L : more) ScriptObjectTable::forgetObject(L, object);
+    // Script observers of a dead target go with it (main thread only: a
+    // death elsewhere is handed on when a state drains it).
+    if (n + more.size() > 0) CCNotificationCenter::targetDestroyed(object);
 }
 }  // namespace
 
@@ -168,23 +173,26 @@ void ScriptObjectTable::detach(lua_State* L) {
     std::lock_guard<std::mutex> lock(g_mutex);
     auto it = std::find_if(g_states.begin(), g_states.end(), [L](const AttachedState& s) { return s.L == L; });
     if (it == g_states.end()) return;
-    g_pendingCount.fetch_sub(static_cast<int>(it->pending.size()), std::memory_order_relaxed);
+    ScriptObjectTable::s_pendingCount.fetch_sub(static_cast<int>(it->pending.size()), std::memory_order_relaxed);
     g_states.erase(it);
 }
 
 void ScriptObjectTable::drainPending(lua_State* L) {
-    if (!L || g_pendingCount.load(std::memory_order_acquire) == 0) return;
+    if (!L || !hasPending()) return;
     std::vector<CCObject*> dead;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         for (AttachedState& s : g_states) {
             if (s.L != L) continue;
             dead.swap(s.pending);
-            g_pendingCount.fetch_sub(static_cast<int>(dead.size()), std::memory_order_relaxed);
+            ScriptObjectTable::s_pendingCount.fetch_sub(static_cast<int>(dead.size()), std::memory_order_relaxed);
             break;
         }
     }
-    for (CCObject* object : dead) forgetObject(L, object);
+    for (CCObject* object : dead) {
+        forgetObject(L, object);
+        CCNotificationCenter::targetDestroyed(object);
+    }
 }
 
 void ScriptObjectTable::pushObject(lua_State* L, CCObject* object, const char* typeName) {

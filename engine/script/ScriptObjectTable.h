@@ -16,9 +16,12 @@
 // "invalid 'self' in function '...'" instead of touching freed memory.
 // Destruction on the thread that owns the state is handled at once; an object
 // destroyed on another thread is queued and handled on the owner's next push
-// or script call (workers must not touch Lua).
+// or script call (workers must not touch Lua). A destroyed object's
+// notification observers go with it then (CCNotificationCenter::targetDestroyed).
 //
 // States take part once attached (LuaStack does so); detach before closing.
+#include <atomic>
+
 struct lua_State;
 
 namespace engine {
@@ -39,11 +42,17 @@ public:
     static void forgetObject(lua_State* L, CCObject* object);
     // Handles deaths queued by other threads (see above).
     static void drainPending(lua_State* L);
+    // True when some thread queued a death for some state (the cheap check
+    // hot paths make before drainPending).
+    static bool hasPending() { return s_pendingCount.load(std::memory_order_acquire) != 0; }
 
     // True when the state holds a live script object for this address.
     static bool contains(lua_State* L, const void* object);
     // Objects the state currently holds a script object for (tests).
     static int count(lua_State* L);
+
+    // Deaths queued anywhere: changed under the table's lock, read without it.
+    static std::atomic<int> s_pendingCount;
 };
 
 }  // namespace engine

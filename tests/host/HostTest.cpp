@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -70,6 +71,95 @@ TEST(HostTest, ScriptErrorsAndMissingScriptsExitNonZero) {
     RunResult late = runHost("--res " + game.path() + "/late/res --fast --frames 3 --writable " + game.path() + "/w");
     EXPECT_EQ(1, late.status) << late.output;
     EXPECT_NE(std::string::npos, late.output.find("late failure")) << late.output;
+}
+
+TEST(HostTest, ErrorsFromBindingsAreCountedAndShownWithTheirText) {
+    // A nil where a binding takes a string, raised in the start-up script and
+    // in a scheduled function, with and without a game's __G__TRACKBACK__.
+    const std::string traceback = "function __G__TRACKBACK__(msg) print('TRACE: ' .. tostring(msg)) return msg end\n";
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* hostLine;  // what the host says about it
+    } cases[] = {
+        {"startup", "CCFileUtils:sharedFileUtils():fullPathForFilename(nil)\n", "start-up script failed: "},
+        {"startup-traced", traceback + "CCFileUtils:sharedFileUtils():isFileExist(nil)\n", "start-up script failed: "},
+        {"scheduled",
+         "CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function() CCString:create(nil) end, 0, false)\n",
+         "script error(s) during the run; last: "},
+        {"scheduled-traced",
+         traceback + "CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function() "
+                     "CCFileUtils:sharedFileUtils():addSearchPath(nil) end, 0, false)\n",
+         "script error(s) during the run; last: "},
+    };
+    vorn_test::TempDir game;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game.write(std::string(c.name) + "/res/scripts/main.lua", c.script);
+        RunResult r = runHost("--res " + game.path() + "/" + c.name + "/res --fast --frames 3 --writable " +
+                              game.path() + "/w");
+        EXPECT_EQ(1, r.status) << r.output;
+        size_t line = r.output.find(c.hostLine);
+        ASSERT_NE(std::string::npos, line) << r.output;
+        EXPECT_NE(std::string::npos, r.output.find("argument #2 is 'nil'; 'string' expected.", line)) << r.output;
+        EXPECT_EQ(std::string::npos, r.output.find("C++ exception")) << r.output;
+        if (c.script.find("TRACKBACK") != std::string::npos)
+            EXPECT_NE(std::string::npos, r.output.find("TRACE: ")) << r.output;
+    }
+}
+
+// The lines a script printed with the prefix "[t] ", in order.
+std::vector<std::string> scriptLines(const std::string& output) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while ((at = output.find("[t] ", at)) != std::string::npos) {
+        size_t end = output.find('\n', at);
+        lines.push_back(output.substr(at + 4, end == std::string::npos ? std::string::npos : end - at - 4));
+        at = end == std::string::npos ? output.size() : end;
+    }
+    return lines;
+}
+
+TEST(HostTest, BackgroundForegroundKeyboardAndPlatformValuesFromTheCommandLine) {
+    vorn_test::TempDir game;
+    game.write("res/scripts/main.lua",
+               "local director = CCDirector:sharedDirector()\n"
+               "local nc = CCNotificationCenter:sharedNotificationCenter()\n"
+               "anchor = CCNode:create()\n"
+               "anchor:retain()\n"
+               "local function note(text) print('[t] ' .. text .. ' @' .. director:getTotalFrames()) end\n"
+               "nc:registerScriptObserver(anchor, note, 'APP_ENTER_BACKGROUND')\n"
+               "nc:registerScriptObserver(anchor, note, 'APP_ENTER_FOREGROUND')\n"
+               "director:getScheduler():scheduleScriptFunc(function() note('tick') end, 0, false)\n"
+               "VornKeyboardManager:sharedInstance():registerScriptEditBoxHandler(\n"
+               "  function(event, height) note(event .. ' ' .. height) end)\n"
+               "VornUpdater:getInstance():setVersion('1.0.0.0')\n"
+               "print('[t] upgrade folder ' .. VornUpdater:getInstance():upgradePath():match('upgrade/.*'))\n");
+    RunResult r = runHost("--res " + game.path() + "/res --fast --frames 8 --background 3 --foreground 6"
+                          " --keyboard \"open:720x310.7@2; close@7; didShow:200.5x800@8\""
+                          " --version-name 2.5.1 --version-code 251 --package-name com.example.game --writable " +
+                          game.path() + "/w");
+    EXPECT_EQ(0, r.status) << r.output;
+    // Slots 3 to 5 are spent in the background: no frame is stepped there.
+    std::vector<std::string> expected = {
+        "upgrade folder upgrade/2.5.1/",
+        "tick @1",
+        "keyboardWillShow 310 @1", "keyboardDidShow 310 @1", "tick @2",
+        "APP_ENTER_BACKGROUND @2",
+        "APP_ENTER_FOREGROUND @2", "tick @3",
+        "keyboardWillHide 310 @3", "keyboardDidHide 310 @3", "tick @4",
+        "keyboardDidShow 200 @4", "tick @5",
+        "tick @6",  // the purge frame
+    };
+    EXPECT_EQ(expected, scriptLines(r.output)) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("platform values: package com.example.game, version 2.5.1 (251)"))
+        << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("9 frames, 6 stepped")) << r.output;
+
+    const char* const bad[] = {"--background 0", "--foreground x", "--keyboard \"open@2\"",
+                               "--keyboard \"shake:1x1@2\"", "--keyboard \"close@\"", "--version-code 1.5"};
+    for (const char* b : bad)
+        EXPECT_EQ(2, runHost("--res " + game.path() + "/res --fast --frames 1 " + b).status) << b;
 }
 
 TEST(HostTest, FrameLimitEndsTheRunThroughThePurge) {

@@ -16,9 +16,9 @@
 //       that is not a power of two aligns to the largest power of two below it.
 //   b B  signed / unsigned 1-byte integer
 //   h H  signed / unsigned 2-byte integer
-//   l L  signed / unsigned 8-byte integer. Fixed width on every platform: the
-//        C `long` is 4 bytes on the 32-bit ARM phones and 8 here, and packed
-//        data must read the same on both.
+//   l L  signed / unsigned 4-byte integer: the phone's C `long` (32-bit ARM),
+//        fixed on every build (Python's standard sizes), so data packed by
+//        the scripts and the servers written for the phone reads the same here.
 //   in In  signed / unsigned n-byte integer, n = 1..8 (default 4)
 //   f d  float (4 bytes) / double (8 bytes), in the current byte order
 //   s    zero-terminated string (pack refuses strings containing zeros)
@@ -124,7 +124,7 @@ bool nextItem(lua_State* L, Format& f, Item& it) {
             continue;
         case 'b': case 'B': it = {c, Kind::Int, c == 'b', 1}; break;
         case 'h': case 'H': it = {c, Kind::Int, c == 'h', 2}; break;
-        case 'l': case 'L': it = {c, Kind::Int, c == 'l', 8}; break;
+        case 'l': case 'L': it = {c, Kind::Int, c == 'l', 4}; break;
         case 'f': it = {c, Kind::Float, true, 4}; break;
         case 'd': it = {c, Kind::Double, true, 8}; break;
         case 's': it = {c, Kind::String, false, 0}; break;

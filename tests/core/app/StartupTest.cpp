@@ -2,12 +2,21 @@
 
 #include <lua.hpp>
 
+#include <typeinfo>
+
 #include "core/app/ApplicationHost.h"
+#include "core/base/SingletonManager.h"
+#include "core/script/BindingModules.h"
+#include "core/update/AutoUpgradeHelper.h"
+#include "core/update/FileDownloadUtil.h"
+#include "engine/base/ScriptEngine.h"
 #include "engine/director/CCDirector.h"
 #include "engine/director/CCNotificationCenter.h"
 #include "engine/director/GLStandIn.h"
 #include "engine/platform/CCAudioEngine.h"
 #include "engine/platform/CCFileUtils.h"
+#include "engine/script/LuaEngine.h"
+#include "engine/script/LuaStack.h"
 #include "tests/support/ScriptHost.h"
 
 using vorn_test::ScriptHost;
@@ -30,16 +39,89 @@ struct NotificationProbe : engine::CCObject {
 
 }  // namespace
 
+namespace {
+
+// One timeline of the real start-up calls, recorded by the facilities
+// themselves: the registry's registration hook, the binding modules' open
+// hook and the start-up script (through a function the first open installs).
+// Each entry carries what had already happened at that moment.
+std::vector<std::string> g_timeline;
+
+std::string stateNow(lua_State* L) {
+    std::vector<std::string> done;
+    engine::CCDirector* d = engine::CCDirector::sharedDirector();
+    if (d->getOpenGLView() && d->getProjection() == 0 && d->getAnimationInterval() == 1.0 / 60)
+        done.push_back("director");
+    if (engine::ScriptEngine* e = engine::currentScriptEngine())
+        if (e->toLuaEngine() == engine::LuaEngine::defaultEngine()) done.push_back("lua-engine");
+    for (const std::string& p : engine::CCFileUtils::sharedFileUtils()->getSearchPaths())
+        if (p.find("res/") != std::string::npos && p.size() >= 4 && p.compare(p.size() - 4, 4, "res/") == 0 &&
+            p.find("/res/") == std::string::npos)
+            done.push_back("search-path res/");
+    if (AutoUpgradeHelper::hasInstance()) done.push_back("upgrade-helper");
+    if (L) {
+        lua_getglobal(L, "__LUA_STARTUP_FILE__");
+        if (!lua_isnil(L, -1)) done.push_back("startup-global");
+        lua_pop(L, 1);
+    }
+    std::string out;
+    for (const std::string& s : done) out += (out.empty() ? "" : ",") + s;
+    return out;
+}
+
+int recordFromScript(lua_State* L) {
+    g_timeline.push_back(std::string("script [") + stateNow(L) + "] " + luaL_checkstring(L, 1));
+    return 0;
+}
+
+void onRegistered(Base::SingletonDelegate* delegate) {
+    std::string name = dynamic_cast<AutoUpgradeHelper*>(delegate)  ? "AutoUpgradeHelper"
+                       : dynamic_cast<FileDownloadUtil*>(delegate) ? "FileDownloadUtil"
+                                                                   : typeid(*delegate).name();
+    lua_State* L = engine::LuaEngine::defaultEngine()->getLuaStack()->getLuaState();
+    g_timeline.push_back("register " + name + " [" + stateNow(L) + "]");
+}
+
+void onModuleOpen(const char* name, lua_State* L) {
+    if (g_timeline.empty() || g_timeline.back().compare(0, 5, "open ") != 0) lua_register(L, "recordStartup", recordFromScript);
+    g_timeline.push_back(std::string("open ") + name + " [" + stateNow(L) + "]");
+}
+
+}  // namespace
+
 TEST(StartupTest, SequenceRunsInItsFixedOrderAndPublishesTheStartFile) {
+    g_timeline.clear();
+    Base::SingletonManager::setRegistrationHook(onRegistered);
+    vorn_set_module_open_hook(onModuleOpen);
     ScriptHost h({{"scripts/main.lua",
+                   "local dir = package.path:find(__LUA_STARTUP_FILE__:match('^(.*)/') .. '/?.lua', 1, true)\n"
+                   "local parent = package.path:find(__LUA_STARTUP_FILE__:match('^(.*)/.-/') .. '/?.lua', 1, true)\n"
+                   "recordStartup('paths ' .. tostring(dir ~= nil and parent ~= nil and dir < parent))\n"
                    "seenStartFile = __LUA_STARTUP_FILE__\n"
                    "seenStruct = type(struct) == 'table' and type(struct.pack) == 'function'\n"
                    "seenLpeg = type(lpeg) == 'table'\n"
                    "seenProtobuf = type(require('protobuf.c')) == 'table'\n"}});
+    Base::SingletonManager::setRegistrationHook(nullptr);
+    vorn_set_module_open_hook(nullptr);
     ApplicationHost* host = h.host();
-    std::vector<std::string> expected = {"director", "lua-engine", "singletons", "search-path res/",
-                                         "modules", "lua-search-paths", "startup-global", "startup-script"};
-    EXPECT_EQ(expected, host->startupTrace());
+    const std::string before = "director,lua-engine,search-path res/";
+    const std::string opened = before + ",upgrade-helper";
+    // The upgrade helper's init takes the download queue, so that queue
+    // registers first, inside the helper's getInstance (its pointer is set).
+    std::vector<std::string> expected = {
+        "register FileDownloadUtil [" + opened + "]",
+        "register AutoUpgradeHelper [" + opened + "]",
+        "open engine-extensions [" + opened + "]",
+        "open LuaProxy [" + opened + "]",
+        "open struct [" + opened + "]",
+        "open lpeg [" + opened + "]",
+        "open UIInterface [" + opened + "]",
+        "open protobuf.c [" + opened + "]",
+        "open qvtr [" + opened + "]",
+        "open TableViewVertical [" + opened + "]",
+        "script [" + opened + ",startup-global] paths true",
+    };
+    EXPECT_EQ(expected, g_timeline);
     EXPECT_EQ(0, host->startupResult());
 
     std::string full = h.resDir() + "/scripts/main.lua";

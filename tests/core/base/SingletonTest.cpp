@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+
 #include <string>
 #include <vector>
 
@@ -147,13 +149,22 @@ TEST_F(SingletonTest, ExitHandlerAddedDuringTheRunWaitsForTheNextExit) {
     EXPECT_EQ("first,late", h.eval("table.concat(ran, ',')"));
 }
 
+static int logEventFromScript(lua_State* L) {
+    g_events.push_back(luaL_checkstring(L, 1));
+    return 0;
+}
+
 TEST_F(SingletonTest, DirectorPurgeRunsServicesThenScriptHandlers) {
+    // One log for services and script handlers: the exit helper runs the
+    // scripts' handlers at its own place in the registration order.
     vorn_test::ScriptHost h({{"scripts/main.lua",
-                              "order = {}\n"
-                              "ExitHelper:getInstance():addExitExcute(function() order[#order + 1] = 'script' end)\n"}});
-    Service<1>::getInstance();  // created after the helper: told after it (registration order)
+                              "ExitHelper:getInstance():addExitExcute(function() logEvent('script') end)\n"}},
+                            false);
+    Service<1>::getInstance();  // before the helper: told before it
+    h.start();
+    Service<2>::getInstance();  // after it: told after it
+    lua_register(h.L(), "logEvent", logEventFromScript);
     g_events.clear();
     h.purge();
-    EXPECT_EQ("script", h.eval("table.concat(order, ',')"));
-    EXPECT_EQ(std::vector<std::string>{"exit 1"}, g_events);
+    EXPECT_EQ((std::vector<std::string>{"exit 1", "script", "exit 2"}), g_events);
 }

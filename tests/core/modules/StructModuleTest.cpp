@@ -40,8 +40,9 @@ const KnownBytes kKnown[] = {
     {">i4", "4294967295", "\xff\xff\xff\xff"s, "-1", true},
     {">I3", "0x010203", "\x01\x02\x03"s, nullptr, true},
     {"<i5", "-2", "\xfe\xff\xff\xff\xff"s, nullptr, true},
-    {">l", "-1", "\xff\xff\xff\xff\xff\xff\xff\xff"s, nullptr, true},
-    {"<L", "2^53", "\x00\x00\x00\x00\x00\x00\x20\x00"s, nullptr, true},
+    {">l", "-1", "\xff\xff\xff\xff"s, nullptr, true},  // the phone's long: 4 bytes
+    {"<l", "-2^31", "\x00\x00\x00\x80"s, nullptr, true},
+    {"<L", "4294967295", "\xff\xff\xff\xff"s, nullptr, true},
     {">I8", "2^63", "\x80\x00\x00\x00\x00\x00\x00\x00"s, nullptr, true},
     {">i8", "-2^63", "\x80\x00\x00\x00\x00\x00\x00\x00"s, nullptr, true},
     {"<i", "7.9", "\x07\x00\x00\x00"s, "7", true},   // truncated toward zero
@@ -63,7 +64,7 @@ const KnownBytes kKnown[] = {
     {"<!2 b i4", "1, 2", "\x01\x00\x02\x00\x00\x00"s, nullptr, true},
     {"<!4 b i3", "1, 2", "\x01\x00\x02\x00\x00"s, nullptr, true},  // a 3-byte item aligns to 2
     {"<!4 b c2 h", "1, 'ab', 5", "\x01" "ab\x00\x05\x00"s, nullptr, true},
-    {"<! b l", "1, 2", "\x01\x00\x00\x00\x00\x00\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00"s, nullptr, true},
+    {"<! b l", "1, 2", "\x01\x00\x00\x00\x02\x00\x00\x00"s, nullptr, true},  // l aligns to its 4 bytes
     {"<!8 h d", "1, 0", "\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"s, nullptr, true},
     {"<!8 b s h", "1, 'a', 2", "\x01" "a\x00\x00\x02\x00"s, nullptr, false},  // s is not aligned
     {"", "", ""s, nullptr, true},
@@ -123,7 +124,7 @@ TEST(StructModuleTest, EveryLetterRoundTripsInEveryByteOrderAndAlignment) {
         local orders = {"<", ">", "=", "!", "<!2", ">!4", "=!8", ">!16"}
         local cases = {
           {"b", -128, 0, 127}, {"B", 0, 255}, {"h", -32768, 32767}, {"H", 0, 65535},
-          {"l", -2^63, -1, 2^53}, {"L", 0, 2^53, 2^64 - 2048},
+          {"l", -2^31, -1, 2^31 - 1}, {"L", 0, 2^32 - 1},
           {"i1", -128, 127}, {"I1", 255}, {"i2", -32768}, {"I2", 65535},
           {"i3", -2^23, 2^23 - 1}, {"I3", 2^24 - 1}, {"i", -2^31, 2^31 - 1}, {"I", 2^32 - 1},
           {"i5", -2^39}, {"I6", 2^48 - 1}, {"i7", -2^55}, {"I7", 2^53},
@@ -158,7 +159,7 @@ TEST(StructModuleTest, EveryLetterRoundTripsInEveryByteOrderAndAlignment) {
     )");
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(LUA_TNUMBER, r.types.at(0)) << r.values.at(0);
-    EXPECT_EQ("392", r.values.at(0));
+    EXPECT_EQ("384", r.values.at(0));
 }
 
 TEST(StructModuleTest, UnpackStartsAtInitAndAlignsFromTheStringStart) {
@@ -196,6 +197,9 @@ TEST(StructModuleTest, SizeCountsPaddingAndRefusesVariableSizes) {
     };
     const Case cases[] = {
         {"i", "4"},
+        {"<l", "4"},
+        {">L", "4"},
+        {"!8 b l", "8"},
         {"b h", "3"},
         {"!4 b h i", "8"},
         {"!8 b d", "16"},
@@ -240,7 +244,8 @@ TEST(StructModuleTest, BadCallsRaiseClearErrors) {
         {"struct.pack('I2', 65536)", "integer overflow for 'I2'"},
         {"struct.pack('i2', -32769)", "integer overflow for 'i2'"},
         {"struct.pack('I8', 2^64)", "integer overflow for 'I8'"},
-        {"struct.pack('l', -2^63 - 4096)", "integer overflow for 'l'"},
+        {"struct.pack('l', -2^31 - 1)", "integer overflow for 'l'"},
+        {"struct.pack('L', 2^32)", "integer overflow for 'L'"},
         {"struct.pack('i4', 0/0)", "not a finite number for 'i4'"},
         {"struct.pack('L', -math.huge)", "not a finite number for 'L'"},
         {"struct.pack('f', 1e300)", "number beyond the float range for 'f'"},
@@ -296,5 +301,5 @@ TEST(StructModuleTest, TruncatedDataIsAnErrorForEveryLetter) {
     )");
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(LUA_TNUMBER, r.types.at(0)) << r.values.at(0);
-    EXPECT_EQ("92", r.values.at(0));
+    EXPECT_EQ("84", r.values.at(0));  // l and L are 4 bytes each
 }

@@ -2,7 +2,13 @@
 
 #include <lua.hpp>
 
+#include <tolua++.h>
+
 #include "core/base/ExitHelper.h"
+#include "core/script/CCInputDelegate.h"
+#include "engine/director/CCDirector.h"
+#include "engine/director/CCTouchDispatcher.h"
+#include "engine/script/ScriptHandlerRef.h"
 #include "tests/support/ScriptHost.h"
 #include "tests/support/ScriptRefs.h"
 
@@ -89,4 +95,93 @@ TEST_F(BindingsTest, DestroyedObjectsGiveTheInvalidSelfError) {
 TEST_F(BindingsTest, AppHandlerFromScripts) {
     EXPECT_EQ("", host->run("app = LuaEventHandler:createAppHandler(function(state) lastState = state end)"));
     EXPECT_EQ("LuaEventHandler", host->eval("tolua.type(app)"));
+}
+
+TEST_F(BindingsTest, SetBlendFuncTakesEveryDrawableNodeKind) {
+    const char* const makers[] = {"CCLayerColor:create()", "CCLayerGradient:create()", "CCDrawNode:create()",
+                                  "CCMotionStreak:create(1, 2, 3, ccc3(1, 2, 3), 'none.png')"};
+    for (const char* make : makers) {
+        SCOPED_TRACE(make);
+        ASSERT_EQ("", host->run(std::string("node = ") + make + "\nFuncHelperUtil:setBlendFunc(node, 770, 771)"));
+        EXPECT_EQ("770 771", host->eval("node:getBlendFunc().src .. ' ' .. node:getBlendFunc().dst"));
+    }
+    EXPECT_EQ("", host->run("FuncHelperUtil:setBlendFunc(nil, 1, 0)"));  // a missing node does nothing
+    std::string err = host->run("FuncHelperUtil:setBlendFunc(CCNode:create(), 770, 771)");
+    EXPECT_NE(std::string::npos, err.find("error in function 'setBlendFunc'.")) << err;
+}
+
+namespace {
+// True when the registered type `name` has `base` among its bases.
+bool derivesFrom(lua_State* L, const char* name, const char* base) {
+    int top = lua_gettop(L);
+    lua_pushstring(L, "tolua_super");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    luaL_getmetatable(L, name);
+    lua_rawget(L, -2);
+    bool found = false;
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, base);
+        found = lua_toboolean(L, -1) != 0;
+    }
+    lua_settop(L, top);
+    return found;
+}
+}  // namespace
+
+TEST_F(BindingsTest, OptionalClassesAreRegisteredWithTheirBases) {
+    const char* const pairs[][2] = {{"CCInputDelegate", "CCTouchDelegate"},
+                                    {"LuaCallFuncInterval", "CCActionInterval"},
+                                    {"LuaCallFuncInterval", "CCObject"},
+                                    {"CCHtmlTTF", "CCSprite"},
+                                    {"CCHtmlTTF", "CCNode"},
+                                    {"CCHtmlView", "CCScrollView"},
+                                    {"CCHtmlView", "CCLayer"}};
+    for (const auto& p : pairs) EXPECT_TRUE(derivesFrom(host->L(), p[0], p[1])) << p[0] << " : " << p[1];
+    EXPECT_EQ("table table table table table", host->eval("type(CCInputDelegate) .. ' ' .. type(LuaCallFuncInterval) .. "
+                                                          "' ' .. type(CCHtmlEventDelegate) .. ' ' .. type(CCHtmlTTF) .. "
+                                                          "' ' .. type(CCHtmlView)"));
+    EXPECT_EQ("function", host->eval("type(CCHtmlEventDelegate.onHtmlEvent)"));
+}
+
+TEST_F(BindingsTest, InputDelegateSwitchesRegisterWithTheTouchDispatcher) {
+    CCInputDelegate delegate;
+    tolua_pushusertype(host->L(), &delegate, "CCInputDelegate");
+    lua_setglobal(host->L(), "input");
+    engine::CCTouchDispatcher* touches = engine::CCDirector::sharedDirector()->getTouchDispatcher();
+    ASSERT_EQ("", host->run("input:setTouchPriority(-5); input:setTouchEnabled(true)"));
+    EXPECT_TRUE(touches->isTargetedDelegate(&delegate));
+    EXPECT_EQ(-5, touches->getPriority(&delegate));
+    ASSERT_EQ("", host->run("input:setTouchMode(0)"));  // all at once
+    EXPECT_TRUE(touches->isStandardDelegate(&delegate));
+    EXPECT_FALSE(touches->isTargetedDelegate(&delegate));
+    EXPECT_EQ("true 0 -5", host->eval("tostring(input:isTouchEnabled()) .. ' ' .. input:getTouchMode() .. ' ' .. "
+                                      "input:getTouchPriority()"));
+    ASSERT_EQ("", host->run("input:setAccelerometerEnabled(true); input:setKeypadEnabled(true)"));
+    EXPECT_EQ("true true", host->eval("tostring(input:isAccelerometerEnabled()) .. ' ' .. "
+                                      "tostring(input:isKeypadEnabled())"));
+    ASSERT_EQ("", host->run("input:setTouchEnabled(false)"));
+    EXPECT_FALSE(touches->isRegistered(&delegate));
+    ASSERT_EQ("", host->run("input:setTouchEnabled(true); input = nil"));
+}
+
+TEST_F(BindingsTest, LuaCallFuncIntervalHandsItsProgressToTheScript) {
+    int handlersBefore = engine::ScriptHandlerRef::count(host->L());
+    ASSERT_EQ("", host->run(R"(
+        seen = {}
+        local scene = CCScene:create()
+        CCDirector:sharedDirector():runWithScene(scene)
+        node = CCNode:create()
+        scene:addChild(node)
+        local action = LuaCallFuncInterval:create(0.05, function(t, target)
+            seen[#seen + 1] = string.format('%.2f', t) .. (rawequal(target, node) and '' or ' wrong target')
+        end)
+        assert(tolua.type(action) == 'LuaCallFuncInterval')
+        node:runAction(action)
+    )"));
+    EXPECT_EQ(handlersBefore + 1, engine::ScriptHandlerRef::count(host->L()));
+    host->step(5);
+    EXPECT_EQ("0.00,0.67,1.00", host->eval("table.concat(seen, ',')"));
+    EXPECT_EQ(handlersBefore, engine::ScriptHandlerRef::count(host->L()));  // done and gone: released
+    std::string err = host->run("LuaCallFuncInterval:create(1, 5)");
+    EXPECT_NE(std::string::npos, err.find("error in function 'create'.")) << err;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <lua.hpp>
 #include <tolua++.h>
 
@@ -262,4 +264,42 @@ TEST_F(BridgeTest, RunStringIsProtectedAndLeavesNoResults) {
     handler->runString("this is not lua");
     EXPECT_EQ(before, lua_gettop(L()));
     EXPECT_EQ("true", host->eval("ranString"));
+}
+
+TEST_F(BridgeTest, EveryScriptErrorGoesThroughTheOneErrorPath) {
+    // Pattern A, pattern B, the language lookup and runString: each error is
+    // counted by the stack, shown with its text and handed to the script's
+    // __G__TRACKBACK__ once.
+    host->run("traces = {} function __G__TRACKBACK__(msg) traces[#traces + 1] = tostring(msg) return msg end");
+    host->dir().write("res/lang.lua", "function lang(id) error('lang ' .. id) end\n");
+    CppLuaInteraction::getInstance()->setLanguageFileAndFunction("lang.lua", "lang");
+    LuaEventHandler* events = LuaEventHandler::create(L());
+    engine::LuaStack* stack = currentLuaStack();
+    ASSERT_NE(nullptr, stack);
+    int boom = handlerFor("boom");
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        const char* text;
+    } cases[] = {
+        {"pattern A", [&] { stack->executeFunctionByHandler(boom, 0); }, "boom"},
+        {"pattern B", [&] { EXPECT_EQ(0, runLuaFunction(boom, 0, true)); }, "boom"},
+        {"pattern B, result kept", [&] { EXPECT_EQ(0, runLuaFunction(boom, 0, false)); }, "boom"},
+        {"language lookup", [&] { EXPECT_EQ("", CppLuaInteraction::getInstance()->getLanaugeById(4)); }, "lang 4"},
+        {"runString", [&] { events->runString("error('from runString')"); }, "from runString"},
+        {"runString, no chunk", [&] { events->runString("this is not lua"); }, "'='"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int before = stack->errorCount();
+        c.raise();
+        ++n;
+        EXPECT_EQ(before + 1, stack->errorCount());
+        EXPECT_NE(std::string::npos, stack->lastError().find(c.text)) << stack->lastError();
+        EXPECT_EQ(std::to_string(n), host->eval("#traces"));
+        EXPECT_NE(std::string::npos, host->eval("traces[#traces]").find(c.text));
+        EXPECT_EQ(0, lua_gettop(L()));
+    }
+    removeScriptHandler(boom);
 }

@@ -133,7 +133,6 @@ TEST_F(XmlScriptTest, AttributesMadeByScripts) {
     } cases[] = {
         {"TinyAttribute:create('', 'v')", "nil"},
         {"TinyAttribute:create('n', '')", "nil"},
-        {"TinyAttribute:create(nil, 'v')", "nil"},
         {"tolua.type(TinyAttribute:create('n', 'v'))", "TinyAttribute"},
         {"TinyAttribute:create('n', 'v'):attributeName()", "n"},
         {"TinyAttribute:create('n', 'v'):stringAttribute()", "v"},
@@ -154,6 +153,9 @@ TEST_F(XmlScriptTest, WrongArgumentsAreScriptErrors) {
     EXPECT_NE(std::string::npos, err.find("error in function 'addNode'")) << err;
     err = host->run("doc:elementByIndex('first')");
     EXPECT_NE(std::string::npos, err.find("error in function 'elementByIndex'")) << err;
+    // A nil name is refused by the glue, before native code sees it.
+    err = host->run("TinyAttribute:create(nil, 'v')");
+    EXPECT_NE(std::string::npos, err.find("error in function 'create'.\n     argument #2 is 'nil'; 'string' expected.")) << err;
     err = host->run("TinyElement:createWithTinyElement(doc)");
     EXPECT_NE(std::string::npos, err.find("error in function 'createWithTinyElement'")) << err;
     EXPECT_EQ("4", host->eval("doc:elementCount()"));

@@ -115,6 +115,61 @@ TEST_F(EngineBindingsTest, WrongArgumentTypeNamesTheFunction) {
     EXPECT_EQ(0u, e.find("error in function 'addChild'.")) << e;
 }
 
+TEST_F(EngineBindingsTest, NilWhereAStringIsTakenIsTheArgumentError) {
+    const char* const calls[][2] = {
+        {"CCFileUtils:sharedFileUtils():fullPathForFilename(nil)", "fullPathForFilename"},
+        {"CCFileUtils:sharedFileUtils():isFileExist(nil)", "isFileExist"},
+        {"CCFileUtils:sharedFileUtils():getFileData(nil)", "getFileData"},
+        {"CCFileUtils:sharedFileUtils():addSearchPath(nil)", "addSearchPath"},
+        {"CCFileUtils:sharedFileUtils():isAbsolutePath(nil)", "isAbsolutePath"},
+        {"CCString:create(nil)", "create"},
+        {"CCNotificationCenter:sharedNotificationCenter():postNotification(nil)", "postNotification"},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c[0]);
+        std::string e = errorOf(c[0]);
+        EXPECT_EQ(std::string("error in function '") + c[1] + "'.\n     argument #2 is 'nil'; 'string' expected.\n", e);
+    }
+}
+
+TEST_F(EngineBindingsTest, ScriptObserversGoWithTheirTarget) {
+    CCNotificationCenter* nc = CCNotificationCenter::sharedNotificationCenter();
+    size_t observersBefore = nc->observerCount();
+    int handlersBefore = ScriptHandlerRef::count(L);
+    run(R"(
+        heard = {}
+        local nc = CCNotificationCenter:sharedNotificationCenter()
+        target = CCNode:create()
+        target:retain()
+        kept = CCNode:create()
+        kept:retain()
+        nc:registerScriptObserver(target, function(name) heard[#heard + 1] = 'target ' .. name end, 'ping')
+        nc:registerScriptObserver(target, function(name) heard[#heard + 1] = 'target2 ' .. name end, 'pong')
+        nc:registerScriptObserver(kept, function(name) heard[#heard + 1] = 'kept ' .. name end, 'ping')
+        nc:postNotification('ping')
+    )");
+    PoolManager::drainBottom();  // only the scripts' retains hold the nodes now
+    EXPECT_EQ(observersBefore + 3, nc->observerCount());
+    EXPECT_EQ(handlersBefore + 3, ScriptHandlerRef::count(L));
+    run("target:release()");  // destroyed: its two observers go, their handlers are released
+    EXPECT_EQ(observersBefore + 1, nc->observerCount());
+    EXPECT_EQ(handlersBefore + 1, ScriptHandlerRef::count(L));
+    run("CCNotificationCenter:sharedNotificationCenter():postNotification('ping')"
+        "CCNotificationCenter:sharedNotificationCenter():postNotification('pong')");
+    EXPECT_EQ("target ping,kept ping,kept ping", eval("table.concat(heard, ',')"));
+
+    // A target only native code knows (never pushed to a script) too.
+    CCNode* native = new CCNode();
+    nc->registerScriptObserver(native, ScriptHandlerRef::refFunction(L, (lua_getglobal(L, "print"), -1)), "ping");
+    lua_pop(L, 1);
+    EXPECT_EQ(observersBefore + 2, nc->observerCount());
+    native->release();
+    EXPECT_EQ(observersBefore + 1, nc->observerCount());
+    EXPECT_EQ(handlersBefore + 1, ScriptHandlerRef::count(L));
+    run("kept:release()");
+    EXPECT_EQ(observersBefore, nc->observerCount());
+}
+
 TEST_F(EngineBindingsTest, HandlerArgumentsCreateReferencesOnlyWhenTheyAreKept) {
     run("node = CCNode:create()");
     int next = ScriptHandlerRef::nextHandler(L);

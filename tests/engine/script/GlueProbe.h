@@ -3,6 +3,7 @@
 // the generated glue passed in, so tests can check conversions and handler
 // references.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "engine/base/CCGeometry.h"
@@ -63,6 +64,18 @@ public:
     int peek(int a) { return a; }
     int peek() const { return 10; }
 
+    // Strings: a required and an optional one.
+    int takeText(const char* text) { this->text = text; return static_cast<int>(this->text.size()); }
+    void takeOptionalText(const char* text = "dflt") { this->text = text ? text : "(null)"; }
+    // Native code that throws: the glue turns it into a Lua error.
+    int fail(int kind) {
+        if (kind == 1) throw std::runtime_error("probe failed");
+        if (kind == 2) throw 42;
+        return 0;
+    }
+    static int failStatic() { throw std::logic_error("static failed"); }
+
+    std::string text;
     int i = 0;
     unsigned int u = 0;
     short s = 0;

@@ -123,6 +123,47 @@ TEST_F(GlueTest, ErrorTextsOfGeneratedFunctions) {
     EXPECT_NE(std::string::npos, e.find("'GlueProbe' expected")) << e;
 }
 
+TEST_F(GlueTest, StringParametersRefuseNilWithTheArgumentError) {
+    std::string e = errorOf("p:takeText(nil)");
+    EXPECT_EQ("error in function 'takeText'.\n     argument #2 is 'nil'; 'string' expected.\n", e);
+    e = errorOf("p:takeText()");
+    EXPECT_EQ(0u, e.find("error in function 'takeText'.")) << e;
+    EXPECT_EQ("", probe->text);
+    // Strings and numbers pass as before.
+    EXPECT_EQ("3", eval("p:takeText('abc')"));
+    EXPECT_EQ("2", eval("p:takeText(12)"));
+    EXPECT_EQ("12", probe->text);
+    // An optional parameter: nil, like an absent argument, takes the default.
+    run("p:takeOptionalText(nil)");
+    EXPECT_EQ("dflt", probe->text);
+    run("p:takeOptionalText()");
+    EXPECT_EQ("dflt", probe->text);
+    run("p:takeOptionalText('given')");
+    EXPECT_EQ("given", probe->text);
+    e = errorOf("p:takeOptionalText({})");
+    EXPECT_EQ(0u, e.find("error in function 'takeOptionalText'.")) << e;
+}
+
+TEST_F(GlueTest, NativeExceptionsBecomeLuaErrorsWithTheirText) {
+    // Through pcall: the script sees the text.
+    EXPECT_EQ("error in function 'fail': probe failed", errorOf("p:fail(1)"));
+    EXPECT_EQ("error in function 'fail': unknown C++ exception", errorOf("p:fail(2)"));
+    EXPECT_EQ("error in function 'failStatic': static failed", errorOf("GlueProbe:failStatic()"));
+    EXPECT_EQ("0", eval("p:fail(0)"));
+    // Unprotected: the one error path reports it (counted, with its text,
+    // handed to __G__TRACKBACK__).
+    run("seen = nil function __G__TRACKBACK__(msg) seen = msg end");
+    int before = stack->errorCount();
+    EXPECT_NE(0, stack->executeString("p:fail(1)"));
+    EXPECT_EQ(before + 1, stack->errorCount());
+    EXPECT_NE(std::string::npos, stack->lastError().find("error in function 'fail': probe failed"))
+        << stack->lastError();
+    EXPECT_NE(std::string::npos, global("seen").find("probe failed"));
+    // Lua errors raised by the glue itself pass through untouched.
+    EXPECT_EQ(0u, errorOf("p:fail('x')").find("error in function 'fail'.\n     argument #2"));
+    EXPECT_EQ(0, lua_gettop(L));
+}
+
 TEST_F(GlueTest, OverloadsAreTriedFromTheLastToTheFirst) {
     EXPECT_EQ("1", eval("p:pick(5)"));
     EXPECT_EQ("2", eval("p:pick(5, 6)"));

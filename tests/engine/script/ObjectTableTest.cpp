@@ -56,6 +56,22 @@ TEST_F(ObjectTableTest, OneNativeObjectIsOneScriptObject) {
     EXPECT_EQ(2, ScriptObjectTable::count(L));
 }
 
+TEST_F(ObjectTableTest, CastToAnUnknownTypeGivesNilAndALogLine) {
+    // Engine objects, value types and plain user values (singletons) alike.
+    const char* const values[] = {"CCNode:create()", "CCPoint(1, 2)", "CCFileUtils:sharedFileUtils()",
+                                  "CCDirector:sharedDirector()", "CCSize(3, 4)"};
+    LogCapture::start();
+    for (const char* v : values) {
+        SCOPED_TRACE(v);
+        LogCapture::clear();
+        EXPECT_EQ("nil", eval(std::string("tolua.cast(") + v + ", 'NoSuchType')"));
+        EXPECT_TRUE(LogCapture::contains("tolua.cast: unknown type 'NoSuchType'"));
+    }
+    // Known types still cast as before.
+    EXPECT_EQ("CCLayer", eval("tolua.type(tolua.cast(CCLayer:create(), 'CCNode'))"));
+    EXPECT_EQ("2", eval("tolua.cast(CCPoint(1, 2), 'CCPoint').y"));
+}
+
 TEST_F(ObjectTableTest, DestroyedObjectBecomesNullInScripts) {
     CCNode* node = new CCNode();
     node->init();
