@@ -3,7 +3,10 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -697,6 +700,34 @@ bool CCSoftRenderer::saveScreenshot(const std::string& path) {
     CCFrameBuffer picture;
     renderRunningScene(picture);
     return writePngFile(path, picture.width(), picture.height(), picture.rgba().data(), picture.width() * 4);
+}
+
+bool CCSoftRenderer::requestScreenshot(const std::string& path) {
+    if (windowTarget().width <= 0) {
+        log("[render] screenshot %s: no window", path.c_str());
+        return false;
+    }
+    // Refuse at once what cannot be written; the picture replaces the file.
+    FILE* probe = std::fopen(path.c_str(), "ab");
+    if (!probe) {
+        log("[render] screenshot %s: cannot open for writing (%s)", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::fclose(probe);
+    static std::vector<std::string> pending;
+    pending.push_back(path);
+    // Hooks added during a frame run from the next one, when the draw log
+    // still holds this frame's draws.
+    CCDirector::sharedDirector()->addFrameStartHook("engine.render.screenshot", [] {
+        CCDirector::sharedDirector()->removeFrameStartHook("engine.render.screenshot");
+        std::vector<std::string> paths;
+        paths.swap(pending);
+        CCFrameBuffer picture;
+        renderDrawLog(windowTarget(), picture);
+        for (const std::string& p : paths)
+            writePngFile(p, picture.width(), picture.height(), picture.rgba().data(), picture.width() * 4);
+    });
+    return true;
 }
 
 unsigned int CCSoftRenderer::missingTextureDraws() { return state().missingDraws; }

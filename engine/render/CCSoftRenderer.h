@@ -100,6 +100,11 @@ public:
     // be written or there is no window.
     static bool saveScreenshot(const std::string& path);
 
+    // The picture of the current frame, after its updates and its draw:
+    // written at the start of the next frame from that frame's draw log.
+    // False (logged) when the path cannot be written or there is no window.
+    static bool requestScreenshot(const std::string& path);
+
     // Draw calls skipped so far because their texture had no pixels.
     static unsigned int missingTextureDraws();
 };

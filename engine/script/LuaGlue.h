@@ -177,6 +177,9 @@ void vorn_tolua_pushobject(lua_State* L, void* value, const char* type);
 // --- packages ---
 // The engine's own bindings (generated from engine/script/engine.pkg).
 int tolua_engine_bindings_open(lua_State* L);
+int tolua_engine_nodes_bindings_open(lua_State* L);
+int tolua_engine_actions_bindings_open(lua_State* L);
+int tolua_engine_textures_bindings_open(lua_State* L);
 int luaopen_engine_bindings(lua_State* L);
 // The engine's builder-file extension bindings, opened first by the start-up
 // sequence: registers the builder-related engine type names (CCBAnimationManager,

@@ -51,7 +51,11 @@ LuaStack* LuaStack::create() {
     }
     luaL_openlibs(L);
     tolua_open(L);
+    // The engine's packages, base first.
     tolua_engine_bindings_open(L);
+    tolua_engine_nodes_bindings_open(L);
+    tolua_engine_actions_bindings_open(L);
+    tolua_engine_textures_bindings_open(L);
     installToluaExtras(L);
     registerEnginePlaceholderTypes(L);
     lua_register(L, "print", luaPrint);

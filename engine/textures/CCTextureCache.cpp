@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cinttypes>
+#include <memory>
 
 #include "engine/base/CCDictionary.h"
 #include "engine/base/CCLog.h"
+#include "engine/base/ScriptEngine.h"
 #include "engine/director/CCDirector.h"
 #include "engine/director/CCScheduler.h"
 #include "engine/director/GLStandIn.h"
@@ -337,6 +339,28 @@ void CCTextureCache::dumpCachedTextureInfo() const {
     }
     log("CCTextureCache: %u textures, %" PRIu64 " bytes (%.2f MB)", m_textures->count(), bytes,
         double(bytes) / (1024.0 * 1024.0));
+}
+
+namespace {
+// Releases a script handler when the completion holding it goes, run or not.
+struct ScriptHandlerHold {
+    explicit ScriptHandlerHold(int h) : handler(h) {}
+    ScriptHandlerHold(const ScriptHandlerHold&) = delete;
+    ScriptHandlerHold& operator=(const ScriptHandlerHold&) = delete;
+    ~ScriptHandlerHold() {
+        if (ScriptEngine* engine = currentScriptEngine()) engine->removeScriptHandler(handler);
+    }
+    int handler;
+};
+}  // namespace
+
+void CCTextureCache::addImageAsyncForScript(const std::string& path, int scriptHandler) {
+    if (!scriptHandler) return;
+    auto hold = std::make_shared<ScriptHandlerHold>(scriptHandler);
+    addImageAsync(path, [hold](CCTexture2D* texture, const std::string& fullPath) {
+        if (ScriptEngine* engine = currentScriptEngine())
+            engine->invokeHandler(hold->handler, {ScriptArg::Object(texture, "CCTexture2D"), ScriptArg::String(fullPath)});
+    });
 }
 
 }  // namespace engine

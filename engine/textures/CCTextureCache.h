@@ -67,6 +67,10 @@ public:
     // The callback gets the texture and the path; target (optional, not
     // retained) names the request for cancelAsyncForTarget.
     void addImageAsync(const std::string& path, AsyncCallback callback, CCObject* target = nullptr);
+    // For scripts: the handler is called with (texture or nil, full path) in
+    // the completion's turn; the cache owns it until then (a dropped
+    // completion releases it too).
+    void addImageAsyncForScript(const std::string& path, int scriptHandler);
     // Pending completions of the target are dropped (their decodes still
     // fill the cache). Null cancels nothing.
     void cancelAsyncForTarget(CCObject* target);
