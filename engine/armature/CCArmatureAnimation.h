@@ -14,7 +14,8 @@
 //
 // Playing: play() shows frame 0 at once (or starts a transition of
 // durationTo ticks from the current pose to frame 0). START, and the frame
-// events of frame 0, are raised by the next update. Each tick that enters a
+// events of frame 0, are raised by the next update (the first one after a
+// resume when paused meanwhile). Each tick that enters a
 // frame raises the frame events defined there (those of frames a fast
 // movement skips too, in frame order, with the frame reached as the current
 // frame; at the end of a pass, those of the last frames not reached). The

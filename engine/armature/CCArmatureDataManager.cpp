@@ -174,9 +174,16 @@ void CCArmatureDataManager::addArmatureFileInfoAsync(const std::string& configFi
         m_immediate.push_back(std::move(r));
         return;
     }
+    if (!startWorker()) {
+        Result r;
+        r.configFile = configFile;
+        r.fromWorker = false;
+        r.ok = false;
+        m_immediate.push_back(std::move(r));
+        return;
+    }
     m_inFlight[configFile] = 1;
     Request req{configFile, CCFileUtils::sharedFileUtils()->fullPathForFilename(configFile)};
-    startWorker();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_requests.push_back(std::move(req));
@@ -243,15 +250,21 @@ void CCArmatureDataManager::deliverResults() {
     }
 }
 
-void CCArmatureDataManager::startWorker() {
-    if (m_worker.joinable()) return;
+bool CCArmatureDataManager::startWorker() {
+    if (m_worker.joinable()) return true;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = false;
         m_exited = false;
         m_busy = false;
     }
-    m_worker = std::thread(&CCArmatureDataManager::workerLoop, this);
+    try {
+        m_worker = std::thread(&CCArmatureDataManager::workerLoop, this);
+    } catch (const std::exception& e) {
+        log("CCArmatureDataManager: cannot start the loading thread (%s)", e.what());
+        return false;
+    }
+    return true;
 }
 
 bool CCArmatureDataManager::isWorkerRunning() const { return m_worker.joinable(); }

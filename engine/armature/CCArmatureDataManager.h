@@ -115,7 +115,9 @@ private:
     static void pump();
     void deliverResults();
     void addData(const std::string& configFile, std::shared_ptr<const CCArmatureFileData> data);
-    void startWorker();
+    // False (logged) when the thread cannot be started: the request then
+    // fails at the next frame.
+    bool startWorker();
     void stopWorker();
     void workerLoop();
     // Reads and parses (any thread): null and *error on failure.

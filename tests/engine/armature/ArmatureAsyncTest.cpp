@@ -10,6 +10,7 @@
 
 #include "engine/armature/CCArmature.h"
 #include "engine/armature/CCArmatureDataManager.h"
+#include "engine/armature/CCArmatureDataReader.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCLog.h"
 #include "tests/engine/armature/ArmatureFixtures.h"
@@ -97,6 +98,12 @@ TEST_F(ArmatureAsyncTest, RequestsShareOneParseAndLoadedFilesAnswerNextFrame) {
     EXPECT_EQ((std::vector<std::string>{"ok " + heroXml}), first->calls);
     EXPECT_EQ((std::vector<std::string>{"ok " + heroXml}), second->calls);
     EXPECT_TRUE(manager()->isConfigLoaded(hero));
+    // The worker's parse of either form gives the data a synchronous read does.
+    ASSERT_TRUE(manager()->getFileData(hero) && manager()->getFileData(heroXml));
+    EXPECT_TRUE(*manager()->getFileData(hero) == *manager()->getFileData(heroXml));
+    CCArmatureFileData direct;
+    ASSERT_TRUE(CCArmatureDataReader::parseJson(vorn_test::heroJson(), &direct, nullptr));
+    EXPECT_TRUE(direct == *manager()->getFileData(hero));
 
     // Already loaded: no worker, answered at the next frame, not at once.
     load(heroXml, first);
@@ -177,6 +184,18 @@ TEST_F(ArmatureAsyncTest, CallbackThatPurgesTheManagerEndsTheDelivery) {
     EXPECT_EQ(1u, second->retainCount());
     first->release();
     second->release();
+}
+
+TEST_F(ArmatureAsyncTest, SynchronousAddWhileALoadIsUnderWay) {
+    LoadProbe* probe = LoadProbe::make();
+    load(hero, probe);
+    ASSERT_TRUE(manager()->addArmatureFileInfo(hero));  // the data is in at once
+    EXPECT_NE(nullptr, CCArmature::create("hero"));
+    EXPECT_TRUE(manager()->isConfigLoading(hero));
+    settle();
+    EXPECT_EQ((std::vector<std::string>{"ok " + hero}), probe->calls);  // still reported, once
+    EXPECT_EQ(1u, manager()->armatureCount());
+    probe->release();
 }
 
 TEST_F(ArmatureAsyncTest, CancelledCallbacksAreReleasedUncalled) {
