@@ -2,6 +2,7 @@
 
 #include "engine/base/CCLog.h"
 #include "engine/platform/CCFileUtils.h"
+#include "engine/textures/CCSpriteFrameCache.h"
 
 namespace engine {
 
@@ -24,8 +25,19 @@ bool canMake(const CCDisplayData& data) {
 
 CCArmatureDisplayNode* CCArmatureDisplayNode::create(const CCDisplayData& data) {
     CCArmatureDisplayNode* node = new CCArmatureDisplayNode();
-    node->m_data = data;
-    return autoreleasedIf(node, node->init());
+    if (!node->init()) return autoreleasedIf(node, false);
+    node->setDisplayData(data);
+    return autoreleasedIf(node, true);
+}
+
+void CCArmatureDisplayNode::setDisplayData(const CCDisplayData& data) {
+    m_data = data;
+    if (data.kind == CCDisplayData::SpriteFrame) {
+        if (CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->findSpriteFrame(data.name))
+            reinitWithSpriteFrame(frame);
+    } else if (data.kind == CCDisplayData::Image) {
+        reinitWithFile(data.name);
+    }
 }
 
 CCNode* CCArmatureDisplayFactory::createDisplay(const CCDisplayData& data) {

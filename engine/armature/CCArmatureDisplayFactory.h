@@ -4,30 +4,31 @@
 // A bone asks the shared factory for a node for each display it shows (a
 // sprite-frame name or an image file, CCArmatureData.h) and asks it to
 // re-skin a node it already has. The factory shipped here makes a
-// CCArmatureDisplayNode: a plain coloured node that carries the kind and the
-// name, with a content size of 0. It refuses an empty name and an image file
-// that does not exist (through the file utilities); a sprite-frame name
-// cannot be checked here and is accepted. The integrator replaces the
-// factory (setSharedFactory) with one that makes sprites from the texture
-// cache and the sprite-frame cache.
+// CCArmatureDisplayNode: a sprite that carries the kind and the name and
+// shows the frame (from the sprite-frame cache) or the image (through the
+// texture cache). A frame that is not in the cache yet leaves the sprite
+// empty (content size 0) until it is re-skinned; an image that cannot be
+// decoded leaves it empty too (the texture cache logs it). The factory
+// refuses an empty name and an image file that does not exist (through the
+// file utilities). Another factory can be set (setSharedFactory).
 //
 // Main thread only. The shared factory is not owned: the one set must live
 // until it is replaced or reset.
 #include <string>
 
 #include "engine/armature/CCArmatureData.h"
-#include "engine/scene/CCBlendProtocol.h"
-#include "engine/scene/CCNodeRGBA.h"
+#include "engine/scene/CCSprite.h"
 
 namespace engine {
 
-// The default factory's display: kind and name, no content.
-class CCArmatureDisplayNode : public CCNodeRGBA, public CCBlendProtocol {
+// The default factory's display: a sprite of the skin, with its kind and name.
+class CCArmatureDisplayNode : public CCSprite {
 public:
     // Autoreleased.
     static CCArmatureDisplayNode* create(const CCDisplayData& data);
     const CCDisplayData& getDisplayData() const { return m_data; }
-    void setDisplayData(const CCDisplayData& data) { m_data = data; }
+    // Shows the skin (keeping the anchor point).
+    void setDisplayData(const CCDisplayData& data);
     CCDisplayData::Kind getKind() const { return m_data.kind; }
     const std::string& getName() const { return m_data.name; }
 

@@ -37,6 +37,7 @@ public:
         NotingDisplay* d = new NotingDisplay();
         d->setDisplayData(data);
         d->init();
+        d->setAnchorPoint(CCPoint(0, 0));  // displays are sprites: centred unless told
         d->setContentSize(CCSize(10, 10));
         d->autorelease();
         return d;
