@@ -716,14 +716,14 @@ bool CCSoftRenderer::requestScreenshot(const std::string& path) {
     std::fclose(probe);
     static std::vector<std::string> pending;
     pending.push_back(path);
-    // Hooks added during a frame run from the next one, when the draw log
-    // still holds this frame's draws.
+    // Hooks added during a frame run from the start of the next one, before
+    // its updates: the scene is then as this frame left it.
     CCDirector::sharedDirector()->addFrameStartHook("engine.render.screenshot", [] {
         CCDirector::sharedDirector()->removeFrameStartHook("engine.render.screenshot");
         std::vector<std::string> paths;
         paths.swap(pending);
         CCFrameBuffer picture;
-        renderDrawLog(windowTarget(), picture);
+        renderRunningScene(picture);
         for (const std::string& p : paths)
             writePngFile(p, picture.width(), picture.height(), picture.rgba().data(), picture.width() * 4);
     });

@@ -100,8 +100,8 @@ public:
     // be written or there is no window.
     static bool saveScreenshot(const std::string& path);
 
-    // The picture of the current frame, after its updates and its draw:
-    // written at the start of the next frame from that frame's draw log.
+    // The picture of the current frame, after its updates: written at the
+    // start of the next frame, before that frame's updates.
     // False (logged) when the path cannot be written or there is no window.
     static bool requestScreenshot(const std::string& path);
 
