@@ -16,6 +16,11 @@
 // is stepped (only a requested purge runs), as on the device. --frames counts
 // slots. Touches are keyed to the director's own frame count, which stands
 // still in the background.
+//
+// Screenshots: --screenshot K:PATH (repeatable) writes the picture of the
+// scene after frame slot K as a PNG (engine/render/CCSoftRenderer.h). A
+// path that cannot be written is reported and the run goes on. Without the
+// option nothing is rendered.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -28,6 +33,8 @@
 #include <unistd.h>
 #include <thread>
 #include <vector>
+
+#include "engine/render/CCSoftRenderer.h"
 
 #include "core/app/ApplicationHost.h"
 #include "core/base/SingletonManager.h"
@@ -80,6 +87,8 @@ const char* kHelp =
     "                   that end frame), close (will hide and did hide), or one\n"
     "                   of willShow, didShow, willHide, didHide with its end\n"
     "                   frame WxH. Repeatable.\n"
+    "  --screenshot K:PATH  after frame slot K (1-based), write the picture of\n"
+    "                   the scene as a PNG at PATH. Repeatable.\n"
     "  --version-name V the package's version name as Java would report it\n"
     "                   (default 1.0)\n"
     "  --version-code N its version code (default 1)\n"
@@ -219,6 +228,7 @@ int main(int argc, char** argv) {
     std::vector<engine::TouchScript::Step> touches;
     std::vector<LifeEvent> lifeEvents;
     std::vector<KeyboardEvent> keyboard;
+    std::vector<std::pair<long, std::string>> screenshots;
 
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -268,6 +278,16 @@ int main(int argc, char** argv) {
                 fprintf(stderr, "vorn-host: --keyboard: %s\n", error.c_str());
                 return 2;
             }
+        } else if (a == "--screenshot") {
+            std::string v = value("--screenshot");
+            size_t colon = v.find(':');
+            long slot = 0;
+            if (colon == std::string::npos || !parseSlot(v.substr(0, colon).c_str(), &slot) ||
+                colon + 1 >= v.size()) {
+                fprintf(stderr, "vorn-host: --screenshot wants FRAME:PATH with FRAME >= 1\n");
+                return 2;
+            }
+            screenshots.emplace_back(slot, v.substr(colon + 1));
         } else if (a == "--version-name") {
             engine::JniBridge::setSetting("versionName", value("--version-name"));
         } else if (a == "--version-code") {
@@ -354,6 +374,13 @@ int main(int argc, char** argv) {
         director->mainLoop();
         if (animating) ++stepped;
         ++frame;
+        for (const auto& shot : screenshots) {
+            if (shot.first != frame || director->isPurged()) continue;
+            if (engine::CCSoftRenderer::saveScreenshot(shot.second))
+                printf("vorn-host: screenshot of frame %ld: %s\n", frame, shot.second.c_str());
+            else
+                fprintf(stderr, "vorn-host: screenshot of frame %ld not written: %s\n", frame, shot.second.c_str());
+        }
         if (!fast) {
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frameTime);
             std::this_thread::sleep_until(next);
