@@ -86,8 +86,8 @@ CAStar::CAStar(const std::string& mapPath) : m_mapPath(mapPath), m_open(new Buck
 CAStar::~CAStar() = default;
 
 void CAStar::dropGrids() {
-    m_barrier.reset();
-    m_state.reset();
+    m_cells.reset();
+    m_generation = 0;
     m_width = m_height = 0;
     m_open->clear();
     m_found = false;
@@ -107,16 +107,14 @@ bool CAStar::allocateGrids(int width, int height) {
         return false;
     }
     size_t cells = size_t(width) * size_t(height);
-    std::unique_ptr<uint8_t[]> barrier(new (std::nothrow) uint8_t[cells]);
-    std::unique_ptr<uint8_t[]> state(new (std::nothrow) uint8_t[cells]);
-    if (!barrier || !state) {
+    std::unique_ptr<uint32_t[]> words(new (std::nothrow) uint32_t[cells]);
+    if (!words) {
         engine::log("CAStar: cannot allocate the grids of a %dx%d map", width, height);
         return false;
     }
-    std::memset(barrier.get(), 0, cells);
-    std::memset(state.get(), 0, cells);
-    m_barrier = std::move(barrier);
-    m_state = std::move(state);
+    // Every cell a barrier until the caller fills the grid.
+    for (size_t i = 0; i < cells; ++i) words[i] = kBlockBit;
+    m_cells = std::move(words);
     m_width = width;
     m_height = height;
     return true;
@@ -146,7 +144,7 @@ bool CAStar::LoadFromImage(const engine::CCImage& image) {
     if (!allocateGrids(w, h)) return false;
     const unsigned char* src = image.getData();
     size_t cells = size_t(w) * size_t(h);
-    for (size_t i = 0; i < cells; ++i) m_barrier[i] = src[i * size_t(bpp)];
+    for (size_t i = 0; i < cells; ++i) m_cells[i] = src[i * size_t(bpp)] < 128 ? kBlockBit : 0;
     return true;
 }
 
@@ -156,7 +154,8 @@ bool CAStar::SetBarrierGrid(int width, int height, const uint8_t* cells) {
         return false;
     }
     if (!allocateGrids(width, height)) return false;
-    std::memcpy(m_barrier.get(), cells, size_t(width) * size_t(height));
+    size_t count = size_t(width) * size_t(height);
+    for (size_t i = 0; i < count; ++i) m_cells[i] = cells[i] < 128 ? kBlockBit : 0;
     return true;
 }
 
@@ -173,15 +172,19 @@ _NODE CAStar::MirrorNode(int x, int y) const {
 }
 
 bool CAStar::InBarrier(int x, int y) const {
-    return !InGrid(x, y) || m_barrier[size_t(y) * size_t(m_width) + size_t(x)] < 128;
+    return !InGrid(x, y) || (m_cells[size_t(y) * size_t(m_width) + size_t(x)] & kBlockBit);
 }
 
 bool CAStar::InOpen(int x, int y) const {
-    return InGrid(x, y) && (m_state[size_t(y) * size_t(m_width) + size_t(x)] & kOpenBit);
+    if (!InGrid(x, y)) return false;
+    uint32_t word = m_cells[size_t(y) * size_t(m_width) + size_t(x)];
+    return current(word) && (word & kOpenBit);
 }
 
 bool CAStar::InClose(int x, int y) const {
-    return InGrid(x, y) && (m_state[size_t(y) * size_t(m_width) + size_t(x)] & kCloseBit);
+    if (!InGrid(x, y)) return false;
+    uint32_t word = m_cells[size_t(y) * size_t(m_width) + size_t(x)];
+    return current(word) && (word & kCloseBit);
 }
 
 bool CAStar::IsValid(int x, int y, const DIRECTION& d) const {
@@ -198,28 +201,51 @@ int CAStar::GetDistance(const _NODE& a, const _NODE& b) const {
 
 void CAStar::clearOpen() {
     size_t cells = size_t(m_width) * size_t(m_height);
-    for (size_t i = 0; i < cells; ++i) m_state[i] &= uint8_t(~kOpenBit);
+    for (size_t i = 0; i < cells; ++i) m_cells[i] &= ~kOpenBit;
 }
 
 void CAStar::clearClose() {
     size_t cells = size_t(m_width) * size_t(m_height);
-    for (size_t i = 0; i < cells; ++i) m_state[i] &= uint8_t(~kCloseBit);
+    for (size_t i = 0; i < cells; ++i) m_cells[i] &= ~kCloseBit;
 }
 
 void CAStar::clearBarrier() {
-    if (m_barrier) std::memset(m_barrier.get(), 0, size_t(m_width) * size_t(m_height));
+    // Zero first-channel bytes: every cell is a barrier.
+    size_t cells = size_t(m_width) * size_t(m_height);
+    for (size_t i = 0; i < cells; ++i) m_cells[i] |= kBlockBit;
+}
+
+void CAStar::nextGeneration() {
+    if (!m_cells) return;
+    if (m_generation < kMaxGeneration) {
+        ++m_generation;
+        return;
+    }
+    // Out of stamps: once in 16 million requests the grid is cleared.
+    size_t cells = size_t(m_width) * size_t(m_height);
+    for (size_t i = 0; i < cells; ++i) m_cells[i] &= kBlockBit;
+    m_generation = 1;
+}
+
+void CAStar::SetGeneration(uint32_t generation) {
+    if (!m_cells) return;
+    // Forget the current request's cells first, so no word can look current
+    // under the new stamp by accident.
+    size_t cells = size_t(m_width) * size_t(m_height);
+    for (size_t i = 0; i < cells; ++i) m_cells[i] &= kBlockBit;
+    m_generation = std::min(generation, kMaxGeneration);
+    m_open->clear();
+    m_found = false;
+    m_lastClosed = -1;
+    m_closeCount = 0;
+    m_passCount = 0;
 }
 
 void CAStar::ClearAllList() {
     m_open->clear();
-    if (m_state) {
-        // The barrier bit rides along so the search tests one byte per
-        // neighbour.
-        const size_t cells = size_t(m_width) * size_t(m_height);
-        const uint8_t* barrier = m_barrier.get();
-        uint8_t* state = m_state.get();
-        for (size_t i = 0; i < cells; ++i) state[i] = barrier[i] < 128 ? kBlockBit : 0;
-    }
+    // A new stamp: every cell is neither open nor closed, without a pass
+    // over the grid.
+    nextGeneration();
     m_found = false;
     m_aborted = false;
     m_lastClosed = -1;
@@ -240,14 +266,16 @@ void CAStar::SetStartAndEnd(const _NODE& start, const _NODE& end) {
     if (!InGrid(start.x, start.y) || InBarrier(end.x, end.y)) return;
     if (start.x == end.x && start.y == end.y) return;
     int index = start.y * m_width + start.x;
-    m_state[index] = uint8_t((m_state[index] & kBlockBit) | kOpenBit | (kNoParent << 4));
+    // A start inside a barrier is opened (and expanded) all the same.
+    m_cells[index] = (m_generation << kGenShift) | (kNoParent << kDirShift) | kOpenBit | (m_cells[index] & kBlockBit);
     m_open->push(m_start.f, index, m_start.g);
 }
 
 // The state of one FindPath, in locals the compiler can keep in registers.
 struct CAStar::SearchContext {
     int w, h, endX, endY, endIndex, costD, costS;
-    uint8_t* state;
+    uint32_t gen;  // the current stamp, shifted into place
+    uint32_t* cells;
     BucketQueue* open;
     std::vector<int>* trace;
     size_t closed;
@@ -261,21 +289,23 @@ inline void CAStar::step(SearchContext& c, int cell, int px, int py, int parentG
     const int nx = px + DX, ny = py + DY;
     if (unsigned(nx) >= unsigned(c.w) || unsigned(ny) >= unsigned(c.h)) return;
     const int n = cell + DY * c.w + DX;
-    uint8_t* state = c.state;
-    // A barrier, closed, or open (its first cost is kept).
-    if (state[n] & (kBlockBit | kCloseBit | kOpenBit)) return;
+    uint32_t* cells = c.cells;
+    const uint32_t word = cells[n];
+    // A barrier, or touched by this request: closed, or open (its first
+    // cost is kept).
+    if ((word & kBlockBit) || (word & kGenMask) == c.gen) return;
     constexpr bool diag = DX != 0 && DY != 0;
     // No corner cutting: both orthogonal cells the step passes (inside the
     // grid, as the parent is) must be walkable.
-    if (diag && ((state[n - DX] | state[n - DY * c.w]) & kBlockBit)) return;
+    if (diag && ((cells[n - DX] | cells[n - DY * c.w]) & kBlockBit)) return;
     const int g = parentG + (diag ? c.costD : c.costS);
     const int ex = std::abs(nx - c.endX), ey = std::abs(ny - c.endY);
     const int hn = !Diagonal ? ex + ey : ex < ey ? ex * c.costD + (ey - ex) * c.costS : ey * c.costD + (ex - ey) * c.costS;
-    state[n] = uint8_t(kOpenBit | (Dir << 4));
+    cells[n] = c.gen | (uint32_t(Dir) << kDirShift) | kOpenBit;
     c.open->push(g + hn, n, g);
     if (n == c.endIndex) {
         // Closed on reach, and left in the open list as well.
-        state[n] |= kCloseBit;
+        cells[n] |= kCloseBit;
         ++c.closed;
         c.lastClosed = n;
         if (c.trace) c.trace->push_back(n);
@@ -295,7 +325,7 @@ void CAStar::runPasses(SearchContext& c) {
         if (!c.open->popMin(pass)) break;
         ++m_passCount;
         for (const OpenEntry& e : pass) {
-            c.state[e.cell] = uint8_t((c.state[e.cell] & ~kOpenBit) | kCloseBit);
+            c.cells[e.cell] = (c.cells[e.cell] & ~kOpenBit) | kCloseBit;
             if (c.trace) c.trace->push_back(e.cell);
         }
         c.closed += pass.size();
@@ -319,7 +349,7 @@ void CAStar::runPasses(SearchContext& c) {
 bool CAStar::FindPath() {
     m_found = false;
     m_aborted = false;
-    if (!m_state) return false;
+    if (!m_cells) return false;
     SearchContext c;
     c.w = m_width;
     c.h = m_height;
@@ -328,7 +358,8 @@ bool CAStar::FindPath() {
     c.endIndex = m_end.y * m_width + m_end.x;
     c.costD = m_moveCostDiagonal;
     c.costS = m_moveCostHorizontal;
-    c.state = m_state.get();
+    c.gen = m_generation << kGenShift;
+    c.cells = m_cells.get();
     c.open = m_open.get();
     c.trace = m_closeTrace;
     c.closed = m_closeCount;
@@ -346,7 +377,7 @@ bool CAStar::FindPath() {
 
 void CAStar::GetFinalShortestPath(std::vector<engine::CCPoint>& points) const {
     points.clear();
-    if (m_lastClosed < 0 || !m_state) return;
+    if (m_lastClosed < 0 || !m_cells) return;
     const int w = m_width;
     const size_t limit = size_t(m_width) * size_t(m_height);
     const int startIndex = InGrid(m_start.x, m_start.y) ? m_start.y * w + m_start.x : -1;
@@ -356,7 +387,9 @@ void CAStar::GetFinalShortestPath(std::vector<engine::CCPoint>& points) const {
     for (size_t steps = 0; steps < limit; ++steps) {
         int x = cell % w, y = cell / w;
         points.push_back(engine::CCPoint(float(x), float(m_height - y - 1)));
-        int dir = m_state[cell] >> 4;
+        const uint32_t word = m_cells[cell];
+        if (!current(word)) break;  // not reached by this request
+        uint32_t dir = (word >> kDirShift) & 15;
         if (dir >= 8) break;  // the start (or a cell without a parent)
         int parent = cell - (g_direct[dir].dy * w + g_direct[dir].dx);
         if (parent == startIndex) break;

@@ -19,7 +19,11 @@
 // cells sit in buckets keyed by f, first in first out within a bucket; a
 // pass takes the whole cheapest bucket. Within one f value the open-list
 // order is the insertion order, so this reproduces the passes exactly. Per
-// cell state lives in byte grids that are reused by every request.
+// cell state lives in one grid of words reused by every request; each word
+// carries the generation stamp of the request that last wrote it, and a
+// request starts by taking a new generation instead of clearing the grid,
+// so what a request costs depends on the cells it touches, not on the
+// map's area.
 //
 // Requests that can never succeed fail at once without searching: an end
 // outside the grid or in a barrier, a start outside the grid, a start equal
@@ -120,6 +124,14 @@ public:
     // as the search left it (empty when nothing was closed).
     void GetFinalShortestPath(std::vector<engine::CCPoint>& points) const;
 
+    // The generation stamp of the current request (1 for the first request
+    // after a grid is loaded). SetGeneration lets tests start near the
+    // largest stamp: when the stamps run out, the next request clears the
+    // grid once and starts again at 1.
+    uint32_t GetGeneration() const { return m_generation; }
+    void SetGeneration(uint32_t generation);
+    static constexpr uint32_t kMaxGeneration = (1u << 24) - 1;
+
     // Cells closed by the last FindPath, the end included when reached (the
     // length of the close list).
     size_t GetCloseCount() const { return m_closeCount; }
@@ -159,11 +171,23 @@ private:
     template <bool Diagonal, int DX, int DY, int Dir>
     static void step(SearchContext& c, int cell, int px, int py, int parentG);
 
-    static const uint8_t kOpenBit = 1;
-    static const uint8_t kCloseBit = 2;
-    static const uint8_t kBlockBit = 4;  // copy of the barrier, set per request
-    static const uint8_t kNoParent = 15;
+    // A cell's word: kBlockBit is the barrier (set when the grid is
+    // loaded); the other bits count only while the stamp (bits 8 to 31)
+    // equals the current generation: kOpenBit while open (the open flags),
+    // kCloseBit once closed (the close flags), and in bits 4 to 7 the
+    // g_direct index of the step that opened the cell (kNoParent for the
+    // start). The parent is written when the cell is opened and never
+    // changes during the request.
+    static constexpr uint32_t kBlockBit = 1;
+    static constexpr uint32_t kOpenBit = 2;
+    static constexpr uint32_t kCloseBit = 4;
+    static constexpr uint32_t kNoParent = 15;
+    static constexpr int kDirShift = 4;
+    static constexpr int kGenShift = 8;
+    static constexpr uint32_t kGenMask = ~uint32_t(0) << kGenShift;
 
+    bool current(uint32_t word) const { return (word >> kGenShift) == m_generation; }
+    void nextGeneration();
     bool allocateGrids(int width, int height);
     void dropGrids();
 
@@ -176,14 +200,9 @@ private:
     bool m_aborted = false;
     bool m_diagonal = true;
 
-    // width x height bytes each.
-    std::unique_ptr<uint8_t[]> m_barrier;  // first colour channel
-    // Per-request cell state, one byte so a request clears it in one pass:
-    // kOpenBit while open (the open flags), kCloseBit once closed (the close
-    // flags), kBlockBit for barrier cells, and in the high nibble the g_direct index of the step that
-    // opened the cell (kNoParent for the start). The parent is written when
-    // the cell is opened and never changes.
-    std::unique_ptr<uint8_t[]> m_state;
+    // width x height words, row-major from the top row (see kBlockBit).
+    std::unique_ptr<uint32_t[]> m_cells;
+    uint32_t m_generation = 0;
 
     std::unique_ptr<BucketQueue> m_open;
     std::vector<OpenEntry> m_pass;  // the cells of the current pass
