@@ -37,7 +37,7 @@ public:
         m_count = 0;
     }
 
-    void push(int f, int cell, int g) {
+    void push(int f, const OpenEntry& entry) {
         if (m_count == 0) {
             m_lo = m_hi = f;
         } else {
@@ -46,7 +46,7 @@ public:
             m_lo = lo;
             m_hi = hi;
         }
-        m_buckets[f & m_mask].push_back(OpenEntry{cell, g});
+        m_buckets[f & m_mask].push_back(entry);
         ++m_count;
     }
 
@@ -87,6 +87,8 @@ CAStar::~CAStar() = default;
 
 void CAStar::dropGrids() {
     m_cells.reset();
+    m_cellCount = 0;
+    m_stride = 0;
     m_generation = 0;
     m_width = m_height = 0;
     m_open->clear();
@@ -102,21 +104,24 @@ bool CAStar::allocateGrids(int width, int height) {
         engine::log("CAStar: empty map grid %dx%d", width, height);
         return false;
     }
-    if (size_t(width) > kMaxCells / size_t(height)) {
+    if (size_t(width) + 2 > kMaxCells / (size_t(height) + 2)) {
         engine::log("CAStar: map grid %dx%d is too large", width, height);
         return false;
     }
-    size_t cells = size_t(width) * size_t(height);
+    size_t cells = (size_t(width) + 2) * (size_t(height) + 2);
     std::unique_ptr<uint32_t[]> words(new (std::nothrow) uint32_t[cells]);
     if (!words) {
         engine::log("CAStar: cannot allocate the grids of a %dx%d map", width, height);
         return false;
     }
-    // Every cell a barrier until the caller fills the grid.
+    // Every cell a barrier (the frame for good) until the caller fills the
+    // map's cells.
     for (size_t i = 0; i < cells; ++i) words[i] = kBlockBit;
     m_cells = std::move(words);
+    m_cellCount = cells;
     m_width = width;
     m_height = height;
+    m_stride = width + 2;
     return true;
 }
 
@@ -143,8 +148,11 @@ bool CAStar::LoadFromImage(const engine::CCImage& image) {
     }
     if (!allocateGrids(w, h)) return false;
     const unsigned char* src = image.getData();
-    size_t cells = size_t(w) * size_t(h);
-    for (size_t i = 0; i < cells; ++i) m_cells[i] = src[i * size_t(bpp)] < 128 ? kBlockBit : 0;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = src + size_t(y) * size_t(w) * size_t(bpp);
+        uint32_t* out = m_cells.get() + index(0, y);
+        for (int x = 0; x < w; ++x) out[x] = row[size_t(x) * size_t(bpp)] < 128 ? kBlockBit : 0;
+    }
     return true;
 }
 
@@ -154,8 +162,11 @@ bool CAStar::SetBarrierGrid(int width, int height, const uint8_t* cells) {
         return false;
     }
     if (!allocateGrids(width, height)) return false;
-    size_t count = size_t(width) * size_t(height);
-    for (size_t i = 0; i < count; ++i) m_cells[i] = cells[i] < 128 ? kBlockBit : 0;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = cells + size_t(y) * size_t(width);
+        uint32_t* out = m_cells.get() + index(0, y);
+        for (int x = 0; x < width; ++x) out[x] = row[x] < 128 ? kBlockBit : 0;
+    }
     return true;
 }
 
@@ -171,19 +182,17 @@ _NODE CAStar::MirrorNode(int x, int y) const {
     return n;
 }
 
-bool CAStar::InBarrier(int x, int y) const {
-    return !InGrid(x, y) || (m_cells[size_t(y) * size_t(m_width) + size_t(x)] & kBlockBit);
-}
+bool CAStar::InBarrier(int x, int y) const { return !InGrid(x, y) || (m_cells[index(x, y)] & kBlockBit); }
 
 bool CAStar::InOpen(int x, int y) const {
     if (!InGrid(x, y)) return false;
-    uint32_t word = m_cells[size_t(y) * size_t(m_width) + size_t(x)];
+    uint32_t word = m_cells[index(x, y)];
     return current(word) && (word & kOpenBit);
 }
 
 bool CAStar::InClose(int x, int y) const {
     if (!InGrid(x, y)) return false;
-    uint32_t word = m_cells[size_t(y) * size_t(m_width) + size_t(x)];
+    uint32_t word = m_cells[index(x, y)];
     return current(word) && (word & kCloseBit);
 }
 
@@ -200,19 +209,16 @@ int CAStar::GetDistance(const _NODE& a, const _NODE& b) const {
 }
 
 void CAStar::clearOpen() {
-    size_t cells = size_t(m_width) * size_t(m_height);
-    for (size_t i = 0; i < cells; ++i) m_cells[i] &= ~kOpenBit;
+    for (size_t i = 0; i < m_cellCount; ++i) m_cells[i] &= ~kOpenBit;
 }
 
 void CAStar::clearClose() {
-    size_t cells = size_t(m_width) * size_t(m_height);
-    for (size_t i = 0; i < cells; ++i) m_cells[i] &= ~kCloseBit;
+    for (size_t i = 0; i < m_cellCount; ++i) m_cells[i] &= ~kCloseBit;
 }
 
 void CAStar::clearBarrier() {
     // Zero first-channel bytes: every cell is a barrier.
-    size_t cells = size_t(m_width) * size_t(m_height);
-    for (size_t i = 0; i < cells; ++i) m_cells[i] |= kBlockBit;
+    for (size_t i = 0; i < m_cellCount; ++i) m_cells[i] |= kBlockBit;
 }
 
 void CAStar::nextGeneration() {
@@ -222,8 +228,7 @@ void CAStar::nextGeneration() {
         return;
     }
     // Out of stamps: once in 16 million requests the grid is cleared.
-    size_t cells = size_t(m_width) * size_t(m_height);
-    for (size_t i = 0; i < cells; ++i) m_cells[i] &= kBlockBit;
+    for (size_t i = 0; i < m_cellCount; ++i) m_cells[i] &= kBlockBit;
     m_generation = 1;
 }
 
@@ -231,8 +236,7 @@ void CAStar::SetGeneration(uint32_t generation) {
     if (!m_cells) return;
     // Forget the current request's cells first, so no word can look current
     // under the new stamp by accident.
-    size_t cells = size_t(m_width) * size_t(m_height);
-    for (size_t i = 0; i < cells; ++i) m_cells[i] &= kBlockBit;
+    for (size_t i = 0; i < m_cellCount; ++i) m_cells[i] &= kBlockBit;
     m_generation = std::min(generation, kMaxGeneration);
     m_open->clear();
     m_found = false;
@@ -265,58 +269,59 @@ void CAStar::SetStartAndEnd(const _NODE& start, const _NODE& end) {
     // at once (the full search would fail too).
     if (!InGrid(start.x, start.y) || InBarrier(end.x, end.y)) return;
     if (start.x == end.x && start.y == end.y) return;
-    int index = start.y * m_width + start.x;
+    int cell = index(start.x, start.y);
     // A start inside a barrier is opened (and expanded) all the same.
-    m_cells[index] = (m_generation << kGenShift) | (kNoParent << kDirShift) | kOpenBit | (m_cells[index] & kBlockBit);
-    m_open->push(m_start.f, index, m_start.g);
+    m_cells[cell] = (m_generation << kGenShift) | (kNoParent << kDirShift) | kOpenBit | (m_cells[cell] & kBlockBit);
+    m_open->push(m_start.f, OpenEntry{cell, m_start.g, start.x, start.y});
 }
 
 // The state of one FindPath, in locals the compiler can keep in registers.
 struct CAStar::SearchContext {
-    int w, h, endX, endY, endIndex, costD, costS;
+    int stride, endX, endY, endIndex, costD, costS;
     uint32_t gen;  // the current stamp, shifted into place
     uint32_t* cells;
     BucketQueue* open;
     std::vector<int>* trace;
+    const CAStar* self;
     size_t closed;
     int lastClosed;
     bool found;
 };
 
-// The neighbour step for one direction, with the direction a constant.
+// The neighbour step for one direction, with the direction a constant; word
+// is the neighbour's cell word. The frame of barriers stands in for the
+// bounds check.
 template <bool Diagonal, int DX, int DY, int Dir>
-inline void CAStar::step(SearchContext& c, int cell, int px, int py, int parentG) {
-    const int nx = px + DX, ny = py + DY;
-    if (unsigned(nx) >= unsigned(c.w) || unsigned(ny) >= unsigned(c.h)) return;
-    const int n = cell + DY * c.w + DX;
-    uint32_t* cells = c.cells;
-    const uint32_t word = cells[n];
+inline void CAStar::step(SearchContext& c, const OpenEntry& parent, uint32_t word) {
     // A barrier, or touched by this request: closed, or open (its first
     // cost is kept).
     if ((word & kBlockBit) || (word & kGenMask) == c.gen) return;
     constexpr bool diag = DX != 0 && DY != 0;
-    // No corner cutting: both orthogonal cells the step passes (inside the
-    // grid, as the parent is) must be walkable.
-    if (diag && ((cells[n - DX] | cells[n - DY * c.w]) & kBlockBit)) return;
-    const int g = parentG + (diag ? c.costD : c.costS);
+    const int n = parent.cell + DY * c.stride + DX;
+    const int nx = parent.x + DX, ny = parent.y + DY;
+    const int g = parent.g + (diag ? c.costD : c.costS);
     const int ex = std::abs(nx - c.endX), ey = std::abs(ny - c.endY);
     const int hn = !Diagonal ? ex + ey : ex < ey ? ex * c.costD + (ey - ex) * c.costS : ey * c.costD + (ex - ey) * c.costS;
-    cells[n] = c.gen | (uint32_t(Dir) << kDirShift) | kOpenBit;
-    c.open->push(g + hn, n, g);
+    c.cells[n] = c.gen | (uint32_t(Dir) << kDirShift) | kOpenBit;
+    c.open->push(g + hn, OpenEntry{n, g, nx, ny});
     if (n == c.endIndex) {
         // Closed on reach, and left in the open list as well.
-        cells[n] |= kCloseBit;
+        c.cells[n] |= kCloseBit;
         ++c.closed;
         c.lastClosed = n;
-        if (c.trace) c.trace->push_back(n);
+        if (c.trace) c.trace->push_back(c.self->publicIndex(n));
         c.found = true;
     }
 }
 
-// Directions in g_direct order.
+// Directions in g_direct order. The four orthogonal neighbours are read
+// first: their barrier bits decide the corner rule of the diagonal steps
+// (a diagonal step passes the two orthogonal cells beside it), and no step
+// of this node writes to them before their own turn.
 template <bool Diagonal>
 void CAStar::runPasses(SearchContext& c) {
     std::vector<OpenEntry>& pass = m_pass;
+    const int s = c.stride;
     while (!c.found) {
         if (m_abortFlag && m_abortFlag->load(std::memory_order_acquire)) {
             m_aborted = true;
@@ -326,22 +331,26 @@ void CAStar::runPasses(SearchContext& c) {
         ++m_passCount;
         for (const OpenEntry& e : pass) {
             c.cells[e.cell] = (c.cells[e.cell] & ~kOpenBit) | kCloseBit;
-            if (c.trace) c.trace->push_back(e.cell);
+            if (c.trace) c.trace->push_back(publicIndex(e.cell));
         }
         c.closed += pass.size();
         c.lastClosed = pass.back().cell;
         for (const OpenEntry& e : pass) {
-            const int px = e.cell % c.w, py = e.cell / c.w;
+            const uint32_t* cells = c.cells;
+            const int p = e.cell;
+            const uint32_t left = cells[p - 1], right = cells[p + 1], up = cells[p - s], down = cells[p + s];
             if (Diagonal) {
-                step<Diagonal, -1, -1, 0>(c, e.cell, px, py, e.g);
-                step<Diagonal, -1, 1, 1>(c, e.cell, px, py, e.g);
-                step<Diagonal, 1, -1, 2>(c, e.cell, px, py, e.g);
-                step<Diagonal, 1, 1, 3>(c, e.cell, px, py, e.g);
+                const bool openLeft = !(left & kBlockBit), openRight = !(right & kBlockBit);
+                const bool openUp = !(up & kBlockBit), openDown = !(down & kBlockBit);
+                if (openLeft && openUp) step<Diagonal, -1, -1, 0>(c, e, cells[p - s - 1]);
+                if (openLeft && openDown) step<Diagonal, -1, 1, 1>(c, e, cells[p + s - 1]);
+                if (openRight && openUp) step<Diagonal, 1, -1, 2>(c, e, cells[p - s + 1]);
+                if (openRight && openDown) step<Diagonal, 1, 1, 3>(c, e, cells[p + s + 1]);
             }
-            step<Diagonal, -1, 0, 4>(c, e.cell, px, py, e.g);
-            step<Diagonal, 1, 0, 5>(c, e.cell, px, py, e.g);
-            step<Diagonal, 0, -1, 6>(c, e.cell, px, py, e.g);
-            step<Diagonal, 0, 1, 7>(c, e.cell, px, py, e.g);
+            step<Diagonal, -1, 0, 4>(c, e, left);
+            step<Diagonal, 1, 0, 5>(c, e, right);
+            step<Diagonal, 0, -1, 6>(c, e, up);
+            step<Diagonal, 0, 1, 7>(c, e, down);
         }
     }
 }
@@ -351,17 +360,17 @@ bool CAStar::FindPath() {
     m_aborted = false;
     if (!m_cells) return false;
     SearchContext c;
-    c.w = m_width;
-    c.h = m_height;
+    c.stride = m_stride;
     c.endX = m_end.x;
     c.endY = m_end.y;
-    c.endIndex = m_end.y * m_width + m_end.x;
+    c.endIndex = InGrid(m_end.x, m_end.y) ? index(m_end.x, m_end.y) : -1;
     c.costD = m_moveCostDiagonal;
     c.costS = m_moveCostHorizontal;
     c.gen = m_generation << kGenShift;
     c.cells = m_cells.get();
     c.open = m_open.get();
     c.trace = m_closeTrace;
+    c.self = this;
     c.closed = m_closeCount;
     c.lastClosed = m_lastClosed;
     c.found = false;
@@ -378,20 +387,19 @@ bool CAStar::FindPath() {
 void CAStar::GetFinalShortestPath(std::vector<engine::CCPoint>& points) const {
     points.clear();
     if (m_lastClosed < 0 || !m_cells) return;
-    const int w = m_width;
-    const size_t limit = size_t(m_width) * size_t(m_height);
-    const int startIndex = InGrid(m_start.x, m_start.y) ? m_start.y * w + m_start.x : -1;
+    const int s = m_stride;
+    const int startIndex = InGrid(m_start.x, m_start.y) ? index(m_start.x, m_start.y) : -1;
     int cell = m_lastClosed;
     // The walk is bounded by the cell count: it never loops on consistent
     // data, and the bound keeps it finite on any other.
-    for (size_t steps = 0; steps < limit; ++steps) {
-        int x = cell % w, y = cell / w;
+    for (size_t steps = 0; steps < m_cellCount; ++steps) {
+        int x = cell % s - 1, y = cell / s - 1;
         points.push_back(engine::CCPoint(float(x), float(m_height - y - 1)));
         const uint32_t word = m_cells[cell];
         if (!current(word)) break;  // not reached by this request
         uint32_t dir = (word >> kDirShift) & 15;
         if (dir >= 8) break;  // the start (or a cell without a parent)
-        int parent = cell - (g_direct[dir].dy * w + g_direct[dir].dx);
+        int parent = cell - (g_direct[dir].dy * s + g_direct[dir].dx);
         if (parent == startIndex) break;
         cell = parent;
     }

@@ -161,15 +161,20 @@ public:
 
 private:
     struct OpenEntry {
-        int cell;  // y * width + x
+        int cell;  // index in the padded grid (see m_cells)
         int g;
+        int x, y;  // column and image row
     };
     class BucketQueue;
     struct SearchContext;
     template <bool Diagonal>
     void runPasses(SearchContext& c);
     template <bool Diagonal, int DX, int DY, int Dir>
-    static void step(SearchContext& c, int cell, int px, int py, int parentG);
+    static void step(SearchContext& c, const OpenEntry& parent, uint32_t word);
+
+    // The index of cell (x, y) in the padded grid.
+    int index(int x, int y) const { return (y + 1) * m_stride + (x + 1); }
+    int publicIndex(int cell) const { return (cell / m_stride - 1) * m_width + (cell % m_stride - 1); }
 
     // A cell's word: kBlockBit is the barrier (set when the grid is
     // loaded); the other bits count only while the stamp (bits 8 to 31)
@@ -200,8 +205,12 @@ private:
     bool m_aborted = false;
     bool m_diagonal = true;
 
-    // width x height words, row-major from the top row (see kBlockBit).
+    // (width + 2) x (height + 2) words, row-major from the top row (see
+    // kBlockBit): the map inside a frame of barrier cells, so a step never
+    // needs a bounds check.
     std::unique_ptr<uint32_t[]> m_cells;
+    int m_stride = 0;  // width + 2
+    size_t m_cellCount = 0;  // words in m_cells
     uint32_t m_generation = 0;
 
     std::unique_ptr<BucketQueue> m_open;
