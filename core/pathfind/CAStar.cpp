@@ -86,7 +86,8 @@ CAStar::CAStar(const std::string& mapPath) : m_mapPath(mapPath), m_open(new Buck
 CAStar::~CAStar() = default;
 
 void CAStar::dropGrids() {
-    m_cells.reset();
+    m_stamps.reset();
+    m_info.reset();
     m_cellCount = 0;
     m_stride = 0;
     m_generation = 0;
@@ -109,15 +110,18 @@ bool CAStar::allocateGrids(int width, int height) {
         return false;
     }
     size_t cells = (size_t(width) + 2) * (size_t(height) + 2);
-    std::unique_ptr<uint32_t[]> words(new (std::nothrow) uint32_t[cells]);
-    if (!words) {
+    std::unique_ptr<uint16_t[]> stamps(new (std::nothrow) uint16_t[cells]);
+    std::unique_ptr<uint8_t[]> info(new (std::nothrow) uint8_t[cells]);
+    if (!stamps || !info) {
         engine::log("CAStar: cannot allocate the grids of a %dx%d map", width, height);
         return false;
     }
     // Every cell a barrier (the frame for good) until the caller fills the
     // map's cells.
-    for (size_t i = 0; i < cells; ++i) words[i] = kBlockBit;
-    m_cells = std::move(words);
+    for (size_t i = 0; i < cells; ++i) stamps[i] = kBlockBit;
+    std::memset(info.get(), 0, cells);
+    m_stamps = std::move(stamps);
+    m_info = std::move(info);
     m_cellCount = cells;
     m_width = width;
     m_height = height;
@@ -150,7 +154,7 @@ bool CAStar::LoadFromImage(const engine::CCImage& image) {
     const unsigned char* src = image.getData();
     for (int y = 0; y < h; ++y) {
         const unsigned char* row = src + size_t(y) * size_t(w) * size_t(bpp);
-        uint32_t* out = m_cells.get() + index(0, y);
+        uint16_t* out = m_stamps.get() + index(0, y);
         for (int x = 0; x < w; ++x) out[x] = row[size_t(x) * size_t(bpp)] < 128 ? kBlockBit : 0;
     }
     return true;
@@ -164,7 +168,7 @@ bool CAStar::SetBarrierGrid(int width, int height, const uint8_t* cells) {
     if (!allocateGrids(width, height)) return false;
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = cells + size_t(y) * size_t(width);
-        uint32_t* out = m_cells.get() + index(0, y);
+        uint16_t* out = m_stamps.get() + index(0, y);
         for (int x = 0; x < width; ++x) out[x] = row[x] < 128 ? kBlockBit : 0;
     }
     return true;
@@ -182,18 +186,18 @@ _NODE CAStar::MirrorNode(int x, int y) const {
     return n;
 }
 
-bool CAStar::InBarrier(int x, int y) const { return !InGrid(x, y) || (m_cells[index(x, y)] & kBlockBit); }
+bool CAStar::InBarrier(int x, int y) const { return !InGrid(x, y) || (m_stamps[index(x, y)] & kBlockBit); }
 
 bool CAStar::InOpen(int x, int y) const {
     if (!InGrid(x, y)) return false;
-    uint32_t word = m_cells[index(x, y)];
-    return current(word) && (word & kOpenBit);
+    int cell = index(x, y);
+    return current(m_stamps[cell]) && (m_info[cell] & kOpenBit);
 }
 
 bool CAStar::InClose(int x, int y) const {
     if (!InGrid(x, y)) return false;
-    uint32_t word = m_cells[index(x, y)];
-    return current(word) && (word & kCloseBit);
+    int cell = index(x, y);
+    return current(m_stamps[cell]) && (m_info[cell] & kCloseBit);
 }
 
 bool CAStar::IsValid(int x, int y, const DIRECTION& d) const {
@@ -209,34 +213,34 @@ int CAStar::GetDistance(const _NODE& a, const _NODE& b) const {
 }
 
 void CAStar::clearOpen() {
-    for (size_t i = 0; i < m_cellCount; ++i) m_cells[i] &= ~kOpenBit;
+    for (size_t i = 0; i < m_cellCount; ++i) m_info[i] &= uint8_t(~kOpenBit);
 }
 
 void CAStar::clearClose() {
-    for (size_t i = 0; i < m_cellCount; ++i) m_cells[i] &= ~kCloseBit;
+    for (size_t i = 0; i < m_cellCount; ++i) m_info[i] &= uint8_t(~kCloseBit);
 }
 
 void CAStar::clearBarrier() {
     // Zero first-channel bytes: every cell is a barrier.
-    for (size_t i = 0; i < m_cellCount; ++i) m_cells[i] |= kBlockBit;
+    for (size_t i = 0; i < m_cellCount; ++i) m_stamps[i] |= kBlockBit;
 }
 
 void CAStar::nextGeneration() {
-    if (!m_cells) return;
+    if (!m_stamps) return;
     if (m_generation < kMaxGeneration) {
         ++m_generation;
         return;
     }
-    // Out of stamps: once in 16 million requests the grid is cleared.
-    for (size_t i = 0; i < m_cellCount; ++i) m_cells[i] &= kBlockBit;
+    // Out of stamps: once in 32767 requests the stamps are cleared.
+    for (size_t i = 0; i < m_cellCount; ++i) m_stamps[i] &= kBlockBit;
     m_generation = 1;
 }
 
 void CAStar::SetGeneration(uint32_t generation) {
-    if (!m_cells) return;
-    // Forget the current request's cells first, so no word can look current
+    if (!m_stamps) return;
+    // Forget the current request's cells first, so no cell can look current
     // under the new stamp by accident.
-    for (size_t i = 0; i < m_cellCount; ++i) m_cells[i] &= kBlockBit;
+    for (size_t i = 0; i < m_cellCount; ++i) m_stamps[i] &= kBlockBit;
     m_generation = std::min(generation, kMaxGeneration);
     m_open->clear();
     m_found = false;
@@ -271,15 +275,17 @@ void CAStar::SetStartAndEnd(const _NODE& start, const _NODE& end) {
     if (start.x == end.x && start.y == end.y) return;
     int cell = index(start.x, start.y);
     // A start inside a barrier is opened (and expanded) all the same.
-    m_cells[cell] = (m_generation << kGenShift) | (kNoParent << kDirShift) | kOpenBit | (m_cells[cell] & kBlockBit);
+    m_stamps[cell] = uint16_t((m_generation << 1) | (m_stamps[cell] & kBlockBit));
+    m_info[cell] = kNoParent | kOpenBit;
     m_open->push(m_start.f, OpenEntry{cell, m_start.g, start.x, start.y});
 }
 
 // The state of one FindPath, in locals the compiler can keep in registers.
 struct CAStar::SearchContext {
     int stride, endX, endY, endIndex, costD, costS;
-    uint32_t gen;  // the current stamp, shifted into place
-    uint32_t* cells;
+    uint16_t gen;  // the current stamp, shifted into place (barrier bit clear)
+    uint16_t* stamps;
+    uint8_t* info;
     BucketQueue* open;
     std::vector<int>* trace;
     const CAStar* self;
@@ -288,25 +294,26 @@ struct CAStar::SearchContext {
     bool found;
 };
 
-// The neighbour step for one direction, with the direction a constant; word
-// is the neighbour's cell word. The frame of barriers stands in for the
-// bounds check.
+// The neighbour step for one direction, with the direction a constant;
+// stamp is the neighbour's stamp word. The frame of barriers stands in for
+// the bounds check.
 template <bool Diagonal, int DX, int DY, int Dir>
-inline void CAStar::step(SearchContext& c, const OpenEntry& parent, uint32_t word) {
+inline void CAStar::step(SearchContext& c, const OpenEntry& parent, uint16_t stamp) {
     // A barrier, or touched by this request: closed, or open (its first
-    // cost is kept).
-    if ((word & kBlockBit) || (word & kGenMask) == c.gen) return;
+    // cost is kept). A current stamp has the barrier bit clear.
+    if ((stamp & kBlockBit) | (stamp == c.gen)) return;
     constexpr bool diag = DX != 0 && DY != 0;
     const int n = parent.cell + DY * c.stride + DX;
     const int nx = parent.x + DX, ny = parent.y + DY;
     const int g = parent.g + (diag ? c.costD : c.costS);
     const int ex = std::abs(nx - c.endX), ey = std::abs(ny - c.endY);
     const int hn = !Diagonal ? ex + ey : ex < ey ? ex * c.costD + (ey - ex) * c.costS : ey * c.costD + (ex - ey) * c.costS;
-    c.cells[n] = c.gen | (uint32_t(Dir) << kDirShift) | kOpenBit;
+    c.stamps[n] = c.gen;
+    c.info[n] = uint8_t(Dir | kOpenBit);
     c.open->push(g + hn, OpenEntry{n, g, nx, ny});
     if (n == c.endIndex) {
         // Closed on reach, and left in the open list as well.
-        c.cells[n] |= kCloseBit;
+        c.info[n] |= kCloseBit;
         ++c.closed;
         c.lastClosed = n;
         if (c.trace) c.trace->push_back(c.self->publicIndex(n));
@@ -330,15 +337,15 @@ void CAStar::runPasses(SearchContext& c) {
         if (!c.open->popMin(pass)) break;
         ++m_passCount;
         for (const OpenEntry& e : pass) {
-            c.cells[e.cell] = (c.cells[e.cell] & ~kOpenBit) | kCloseBit;
+            c.info[e.cell] = uint8_t((c.info[e.cell] & ~kOpenBit) | kCloseBit);
             if (c.trace) c.trace->push_back(publicIndex(e.cell));
         }
         c.closed += pass.size();
         c.lastClosed = pass.back().cell;
         for (const OpenEntry& e : pass) {
-            const uint32_t* cells = c.cells;
+            const uint16_t* cells = c.stamps;
             const int p = e.cell;
-            const uint32_t left = cells[p - 1], right = cells[p + 1], up = cells[p - s], down = cells[p + s];
+            const uint16_t left = cells[p - 1], right = cells[p + 1], up = cells[p - s], down = cells[p + s];
             if (Diagonal) {
                 const bool openLeft = !(left & kBlockBit), openRight = !(right & kBlockBit);
                 const bool openUp = !(up & kBlockBit), openDown = !(down & kBlockBit);
@@ -358,7 +365,7 @@ void CAStar::runPasses(SearchContext& c) {
 bool CAStar::FindPath() {
     m_found = false;
     m_aborted = false;
-    if (!m_cells) return false;
+    if (!m_stamps) return false;
     SearchContext c;
     c.stride = m_stride;
     c.endX = m_end.x;
@@ -366,8 +373,9 @@ bool CAStar::FindPath() {
     c.endIndex = InGrid(m_end.x, m_end.y) ? index(m_end.x, m_end.y) : -1;
     c.costD = m_moveCostDiagonal;
     c.costS = m_moveCostHorizontal;
-    c.gen = m_generation << kGenShift;
-    c.cells = m_cells.get();
+    c.gen = uint16_t(m_generation << 1);
+    c.stamps = m_stamps.get();
+    c.info = m_info.get();
     c.open = m_open.get();
     c.trace = m_closeTrace;
     c.self = this;
@@ -386,7 +394,7 @@ bool CAStar::FindPath() {
 
 void CAStar::GetFinalShortestPath(std::vector<engine::CCPoint>& points) const {
     points.clear();
-    if (m_lastClosed < 0 || !m_cells) return;
+    if (m_lastClosed < 0 || !m_stamps) return;
     const int s = m_stride;
     const int startIndex = InGrid(m_start.x, m_start.y) ? index(m_start.x, m_start.y) : -1;
     int cell = m_lastClosed;
@@ -395,9 +403,8 @@ void CAStar::GetFinalShortestPath(std::vector<engine::CCPoint>& points) const {
     for (size_t steps = 0; steps < m_cellCount; ++steps) {
         int x = cell % s - 1, y = cell / s - 1;
         points.push_back(engine::CCPoint(float(x), float(m_height - y - 1)));
-        const uint32_t word = m_cells[cell];
-        if (!current(word)) break;  // not reached by this request
-        uint32_t dir = (word >> kDirShift) & 15;
+        if (!current(m_stamps[cell])) break;  // not reached by this request
+        int dir = m_info[cell] & 15;
         if (dir >= 8) break;  // the start (or a cell without a parent)
         int parent = cell - (g_direct[dir].dy * s + g_direct[dir].dx);
         if (parent == startIndex) break;

@@ -19,11 +19,11 @@
 // cells sit in buckets keyed by f, first in first out within a bucket; a
 // pass takes the whole cheapest bucket. Within one f value the open-list
 // order is the insertion order, so this reproduces the passes exactly. Per
-// cell state lives in one grid of words reused by every request; each word
-// carries the generation stamp of the request that last wrote it, and a
-// request starts by taking a new generation instead of clearing the grid,
-// so what a request costs depends on the cells it touches, not on the
-// map's area.
+// cell state lives in grids reused by every request; each cell carries the
+// generation stamp of the request that last touched it, and a request
+// starts by taking a new generation instead of clearing the grids, so what
+// a request costs depends on the cells it touches, not on the map's area
+// (when the stamps run out, once in 32767 requests, they are cleared).
 //
 // Requests that can never succeed fail at once without searching: an end
 // outside the grid or in a barrier, a start outside the grid, a start equal
@@ -125,12 +125,12 @@ public:
     void GetFinalShortestPath(std::vector<engine::CCPoint>& points) const;
 
     // The generation stamp of the current request (1 for the first request
-    // after a grid is loaded). SetGeneration lets tests start near the
-    // largest stamp: when the stamps run out, the next request clears the
-    // grid once and starts again at 1.
+    // after a grid is loaded). When the stamps run out (after
+    // kMaxGeneration requests) the next request clears the stamps once and
+    // starts again at 1. SetGeneration lets tests start near the end.
     uint32_t GetGeneration() const { return m_generation; }
     void SetGeneration(uint32_t generation);
-    static constexpr uint32_t kMaxGeneration = (1u << 24) - 1;
+    static constexpr uint32_t kMaxGeneration = (1u << 15) - 1;
 
     // Cells closed by the last FindPath, the end included when reached (the
     // length of the close list).
@@ -161,7 +161,7 @@ public:
 
 private:
     struct OpenEntry {
-        int cell;  // index in the padded grid (see m_cells)
+        int cell;  // index in the padded grid (see m_stamps)
         int g;
         int x, y;  // column and image row
     };
@@ -170,28 +170,26 @@ private:
     template <bool Diagonal>
     void runPasses(SearchContext& c);
     template <bool Diagonal, int DX, int DY, int Dir>
-    static void step(SearchContext& c, const OpenEntry& parent, uint32_t word);
+    static void step(SearchContext& c, const OpenEntry& parent, uint16_t stamp);
 
     // The index of cell (x, y) in the padded grid.
     int index(int x, int y) const { return (y + 1) * m_stride + (x + 1); }
     int publicIndex(int cell) const { return (cell / m_stride - 1) * m_width + (cell % m_stride - 1); }
 
-    // A cell's word: kBlockBit is the barrier (set when the grid is
-    // loaded); the other bits count only while the stamp (bits 8 to 31)
-    // equals the current generation: kOpenBit while open (the open flags),
-    // kCloseBit once closed (the close flags), and in bits 4 to 7 the
-    // g_direct index of the step that opened the cell (kNoParent for the
-    // start). The parent is written when the cell is opened and never
-    // changes during the request.
-    static constexpr uint32_t kBlockBit = 1;
-    static constexpr uint32_t kOpenBit = 2;
-    static constexpr uint32_t kCloseBit = 4;
-    static constexpr uint32_t kNoParent = 15;
-    static constexpr int kDirShift = 4;
-    static constexpr int kGenShift = 8;
-    static constexpr uint32_t kGenMask = ~uint32_t(0) << kGenShift;
+    // Per cell a 16-bit stamp word, read for every neighbour: kBlockBit is
+    // the barrier (set when the grid is loaded), bits 1 to 15 the
+    // generation of the request that last touched the cell (opened it).
+    // Beside it an info byte, meaningful only while the stamp is current:
+    // the g_direct index of the step that opened the cell (kNoParent for
+    // the start) in bits 0 to 3, kOpenBit while open (the open flags) and
+    // kCloseBit once closed (the close flags). The parent is written when
+    // the cell is opened and never changes during the request.
+    static constexpr uint16_t kBlockBit = 1;
+    static constexpr uint8_t kOpenBit = 16;
+    static constexpr uint8_t kCloseBit = 32;
+    static constexpr uint8_t kNoParent = 15;
 
-    bool current(uint32_t word) const { return (word >> kGenShift) == m_generation; }
+    bool current(uint16_t stamp) const { return (stamp >> 1) == m_generation; }
     void nextGeneration();
     bool allocateGrids(int width, int height);
     void dropGrids();
@@ -205,13 +203,13 @@ private:
     bool m_aborted = false;
     bool m_diagonal = true;
 
-    // (width + 2) x (height + 2) words, row-major from the top row (see
-    // kBlockBit): the map inside a frame of barrier cells, so a step never
-    // needs a bounds check.
-    std::unique_ptr<uint32_t[]> m_cells;
-    int m_stride = 0;  // width + 2
-    size_t m_cellCount = 0;  // words in m_cells
+    // (width + 2) x (height + 2) cells, row-major from the top row: the map
+    // inside a frame of barrier cells, so a step never needs a bounds check.
+    std::unique_ptr<uint16_t[]> m_stamps;
+    std::unique_ptr<uint8_t[]> m_info;
     uint32_t m_generation = 0;
+    int m_stride = 0;  // width + 2
+    size_t m_cellCount = 0;  // cells of the padded grid
 
     std::unique_ptr<BucketQueue> m_open;
     std::vector<OpenEntry> m_pass;  // the cells of the current pass
