@@ -155,7 +155,6 @@ std::string sourceRoot() {
     std::string f = __FILE__;
     size_t cut = f.rfind("bench/pathfind.cpp");
     std::string rel = cut == std::string::npos ? std::string() : f.substr(0, cut);
-    if (!rel.empty() && rel[0] == '/') return rel;
     std::vector<std::string> bases;
     char exe[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -165,9 +164,15 @@ std::string sourceRoot() {
         if (slash != std::string::npos) bases.push_back(e.substr(0, slash) + "/../");  // <build>/bench/..
     }
     bases.push_back("");
+    if (!rel.empty() && rel[0] == '/') bases.assign(1, "");
+    std::string root = bases.front() + rel;
     for (const std::string& b : bases)
-        if (isDir(b + rel + "tests/data/gridmaps")) return b + rel;
-    return bases.front() + rel;
+        if (isDir(b + rel + "tests/data/gridmaps")) {
+            root = b + rel;
+            break;
+        }
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root.empty() ? std::string(".") : root;
 }
 
 const std::vector<std::pair<std::string, std::string>> kMaps512 = {
@@ -423,11 +428,13 @@ int main(int argc, char** argv) {
             if (fast <= 0) continue;
             double n = double(s.queryCount);
             // Times are in milliseconds per iteration over the whole set.
-            std::printf("%s: %zu queries, per query CAStar %.2f us, literal %.2f us", s.name.c_str(), s.queryCount,
-                        1000 * fast / n, 1000 * lit / n);
+            std::printf("%s: %zu queries, per query CAStar %.2f us", s.name.c_str(), s.queryCount, 1000 * fast / n);
+            if (lit > 0) std::printf(", literal %.2f us", 1000 * lit / n);
             if (boost > 0) std::printf(", Boost astar_search %.2f us", 1000 * boost / n);
-            std::printf("\n%s: literal / CAStar = %.1fx%s", s.name.c_str(), lit / fast, i == 0 ? " (target >= 10x)" : "");
-            if (boost > 0) std::printf(", Boost astar_search / CAStar = %.2fx", boost / fast);
+            if (lit > 0)
+                std::printf("\n%s: literal / CAStar = %.1fx%s", s.name.c_str(), lit / fast,
+                            i == 0 ? " (target >= 10x)" : "");
+            if (boost > 0) std::printf("%s Boost astar_search / CAStar = %.2fx", lit > 0 ? "," : ("\n" + s.name + ":").c_str(), boost / fast);
             const Check& c = g_checks[s.name];
             std::printf("\n%s: %zu of %zu queries identical to the literal search (paths, found, close counts)",
                         s.name.c_str(), c.identical, c.queries);
