@@ -277,7 +277,7 @@ void CAStar::SetStartAndEnd(const _NODE& start, const _NODE& end) {
     // A start inside a barrier is opened (and expanded) all the same.
     m_stamps[cell] = uint16_t((m_generation << 1) | (m_stamps[cell] & kBlockBit));
     m_info[cell] = kNoParent | kOpenBit;
-    m_open->push(m_start.f, OpenEntry{cell, m_start.g, start.x, start.y});
+    m_open->push(m_start.f, OpenEntry{cell, m_start.g});
 }
 
 // The state of one FindPath, in locals the compiler can keep in registers.
@@ -298,19 +298,19 @@ struct CAStar::SearchContext {
 // stamp is the neighbour's stamp word. The frame of barriers stands in for
 // the bounds check.
 template <bool Diagonal, int DX, int DY, int Dir>
-inline void CAStar::step(SearchContext& c, const OpenEntry& parent, uint16_t stamp) {
+inline void CAStar::step(SearchContext& c, int cell, int x, int y, int parentG, uint16_t stamp) {
     // A barrier, or touched by this request: closed, or open (its first
     // cost is kept). A current stamp has the barrier bit clear.
     if ((stamp & kBlockBit) | (stamp == c.gen)) return;
     constexpr bool diag = DX != 0 && DY != 0;
-    const int n = parent.cell + DY * c.stride + DX;
-    const int nx = parent.x + DX, ny = parent.y + DY;
-    const int g = parent.g + (diag ? c.costD : c.costS);
+    const int n = cell + DY * c.stride + DX;
+    const int nx = x + DX, ny = y + DY;
+    const int g = parentG + (diag ? c.costD : c.costS);
     const int ex = std::abs(nx - c.endX), ey = std::abs(ny - c.endY);
     const int hn = !Diagonal ? ex + ey : ex < ey ? ex * c.costD + (ey - ex) * c.costS : ey * c.costD + (ex - ey) * c.costS;
     c.stamps[n] = c.gen;
     c.info[n] = uint8_t(Dir | kOpenBit);
-    c.open->push(g + hn, OpenEntry{n, g, nx, ny});
+    c.open->push(g + hn, OpenEntry{n, g});
     if (n == c.endIndex) {
         // Closed on reach, and left in the open list as well.
         c.info[n] |= kCloseBit;
@@ -344,20 +344,21 @@ void CAStar::runPasses(SearchContext& c) {
         c.lastClosed = pass.back().cell;
         for (const OpenEntry& e : pass) {
             const uint16_t* cells = c.stamps;
-            const int p = e.cell;
+            const int p = e.cell, g = e.g;
+            const int x = p % s - 1, y = p / s - 1;
             const uint16_t left = cells[p - 1], right = cells[p + 1], up = cells[p - s], down = cells[p + s];
             if (Diagonal) {
                 const bool openLeft = !(left & kBlockBit), openRight = !(right & kBlockBit);
                 const bool openUp = !(up & kBlockBit), openDown = !(down & kBlockBit);
-                if (openLeft && openUp) step<Diagonal, -1, -1, 0>(c, e, cells[p - s - 1]);
-                if (openLeft && openDown) step<Diagonal, -1, 1, 1>(c, e, cells[p + s - 1]);
-                if (openRight && openUp) step<Diagonal, 1, -1, 2>(c, e, cells[p - s + 1]);
-                if (openRight && openDown) step<Diagonal, 1, 1, 3>(c, e, cells[p + s + 1]);
+                if (openLeft && openUp) step<Diagonal, -1, -1, 0>(c, p, x, y, g, cells[p - s - 1]);
+                if (openLeft && openDown) step<Diagonal, -1, 1, 1>(c, p, x, y, g, cells[p + s - 1]);
+                if (openRight && openUp) step<Diagonal, 1, -1, 2>(c, p, x, y, g, cells[p - s + 1]);
+                if (openRight && openDown) step<Diagonal, 1, 1, 3>(c, p, x, y, g, cells[p + s + 1]);
             }
-            step<Diagonal, -1, 0, 4>(c, e, left);
-            step<Diagonal, 1, 0, 5>(c, e, right);
-            step<Diagonal, 0, -1, 6>(c, e, up);
-            step<Diagonal, 0, 1, 7>(c, e, down);
+            step<Diagonal, -1, 0, 4>(c, p, x, y, g, left);
+            step<Diagonal, 1, 0, 5>(c, p, x, y, g, right);
+            step<Diagonal, 0, -1, 6>(c, p, x, y, g, up);
+            step<Diagonal, 0, 1, 7>(c, p, x, y, g, down);
         }
     }
 }

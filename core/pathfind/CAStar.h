@@ -163,14 +163,13 @@ private:
     struct OpenEntry {
         int cell;  // index in the padded grid (see m_stamps)
         int g;
-        int x, y;  // column and image row
     };
     class BucketQueue;
     struct SearchContext;
     template <bool Diagonal>
     void runPasses(SearchContext& c);
     template <bool Diagonal, int DX, int DY, int Dir>
-    static void step(SearchContext& c, const OpenEntry& parent, uint16_t stamp);
+    static void step(SearchContext& c, int cell, int x, int y, int parentG, uint16_t stamp);
 
     // The index of cell (x, y) in the padded grid.
     int index(int x, int y) const { return (y + 1) * m_stride + (x + 1); }
