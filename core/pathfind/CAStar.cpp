@@ -50,6 +50,14 @@ public:
         ++m_count;
     }
 
+    // Calls fn for every open entry (diagnostics).
+    template <class Fn>
+    void forEach(Fn fn) const {
+        if (m_count == 0) return;
+        for (int f = m_lo; f <= m_hi; ++f)
+            for (const OpenEntry& e : m_buckets[f & m_mask]) fn(e);
+    }
+
     // Moves the whole cheapest bucket into out (replacing its contents, and
     // giving the bucket out's storage back); false when nothing is open.
     bool popMin(std::vector<OpenEntry>& out) {
@@ -87,8 +95,9 @@ CAStar::~CAStar() = default;
 
 void CAStar::dropGrids() {
     m_stamps.reset();
-    m_info.reset();
     m_cellCount = 0;
+    m_endIndex = -1;
+    m_endClosed = m_endOpen = false;
     m_stride = 0;
     m_generation = 0;
     m_width = m_height = 0;
@@ -111,17 +120,14 @@ bool CAStar::allocateGrids(int width, int height) {
     }
     size_t cells = (size_t(width) + 2) * (size_t(height) + 2);
     std::unique_ptr<uint16_t[]> stamps(new (std::nothrow) uint16_t[cells]);
-    std::unique_ptr<uint8_t[]> info(new (std::nothrow) uint8_t[cells]);
-    if (!stamps || !info) {
+    if (!stamps) {
         engine::log("CAStar: cannot allocate the grids of a %dx%d map", width, height);
         return false;
     }
     // Every cell a barrier (the frame for good) until the caller fills the
     // map's cells.
     for (size_t i = 0; i < cells; ++i) stamps[i] = kBlockBit;
-    std::memset(info.get(), 0, cells);
     m_stamps = std::move(stamps);
-    m_info = std::move(info);
     m_cellCount = cells;
     m_width = width;
     m_height = height;
@@ -188,16 +194,24 @@ _NODE CAStar::MirrorNode(int x, int y) const {
 
 bool CAStar::InBarrier(int x, int y) const { return !InGrid(x, y) || (m_stamps[index(x, y)] & kBlockBit); }
 
+bool CAStar::inOpenList(int cell) const {
+    bool found = false;
+    m_open->forEach([&](const OpenEntry& e) { found = found || e.cell == cell; });
+    return found;
+}
+
 bool CAStar::InOpen(int x, int y) const {
     if (!InGrid(x, y)) return false;
     int cell = index(x, y);
-    return current(m_stamps[cell]) && (m_info[cell] & kOpenBit);
+    if (!current(m_stamps[cell])) return false;
+    return inOpenList(cell) && (cell != m_endIndex || m_endOpen);
 }
 
 bool CAStar::InClose(int x, int y) const {
     if (!InGrid(x, y)) return false;
     int cell = index(x, y);
-    return current(m_stamps[cell]) && (m_info[cell] & kCloseBit);
+    if (!current(m_stamps[cell])) return false;
+    return cell == m_endIndex ? m_endClosed : !inOpenList(cell);
 }
 
 bool CAStar::IsValid(int x, int y, const DIRECTION& d) const {
@@ -213,11 +227,22 @@ int CAStar::GetDistance(const _NODE& a, const _NODE& b) const {
 }
 
 void CAStar::clearOpen() {
-    for (size_t i = 0; i < m_cellCount; ++i) m_info[i] &= uint8_t(~kOpenBit);
+    if (!m_stamps) return;
+    m_open->forEach([&](const OpenEntry& e) {
+        if (e.cell != m_endIndex) forget(e.cell);
+    });
+    m_endOpen = false;
+    if (m_endIndex >= 0 && !m_endClosed) forget(m_endIndex);
 }
 
 void CAStar::clearClose() {
-    for (size_t i = 0; i < m_cellCount; ++i) m_info[i] &= uint8_t(~kCloseBit);
+    if (!m_stamps) return;
+    std::vector<bool> open(m_cellCount, false);
+    m_open->forEach([&](const OpenEntry& e) { open[size_t(e.cell)] = true; });
+    for (size_t i = 0; i < m_cellCount; ++i)
+        if (!open[i] && current(m_stamps[i])) forget(int(i));
+    m_endClosed = false;
+    if (m_endIndex >= 0 && !m_endOpen) forget(m_endIndex);
 }
 
 void CAStar::clearBarrier() {
@@ -231,7 +256,7 @@ void CAStar::nextGeneration() {
         ++m_generation;
         return;
     }
-    // Out of stamps: once in 32767 requests the stamps are cleared.
+    // Out of stamps: once in 4095 requests the stamps are cleared.
     for (size_t i = 0; i < m_cellCount; ++i) m_stamps[i] &= kBlockBit;
     m_generation = 1;
 }
@@ -243,6 +268,8 @@ void CAStar::SetGeneration(uint32_t generation) {
     for (size_t i = 0; i < m_cellCount; ++i) m_stamps[i] &= kBlockBit;
     m_generation = std::min(generation, kMaxGeneration);
     m_open->clear();
+    m_endIndex = -1;
+    m_endClosed = m_endOpen = false;
     m_found = false;
     m_lastClosed = -1;
     m_closeCount = 0;
@@ -254,6 +281,8 @@ void CAStar::ClearAllList() {
     // A new stamp: every cell is neither open nor closed, without a pass
     // over the grid.
     nextGeneration();
+    m_endIndex = -1;
+    m_endClosed = m_endOpen = false;
     m_found = false;
     m_aborted = false;
     m_lastClosed = -1;
@@ -275,8 +304,7 @@ void CAStar::SetStartAndEnd(const _NODE& start, const _NODE& end) {
     if (start.x == end.x && start.y == end.y) return;
     int cell = index(start.x, start.y);
     // A start inside a barrier is opened (and expanded) all the same.
-    m_stamps[cell] = uint16_t((m_generation << 1) | (m_stamps[cell] & kBlockBit));
-    m_info[cell] = kNoParent | kOpenBit;
+    m_stamps[cell] = uint16_t((m_generation << kGenShift) | (m_stamps[cell] & kBlockBit));
     m_open->push(m_start.f, OpenEntry{cell, m_start.g});
 }
 
@@ -285,7 +313,6 @@ struct CAStar::SearchContext {
     int stride, endX, endY, endIndex, costD, costS;
     uint16_t gen;  // the current stamp, shifted into place (barrier bit clear)
     uint16_t* stamps;
-    uint8_t* info;
     BucketQueue* open;
     std::vector<int>* trace;
     const CAStar* self;
@@ -301,19 +328,17 @@ template <bool Diagonal, int DX, int DY, int Dir>
 inline void CAStar::step(SearchContext& c, int cell, int x, int y, int parentG, uint16_t stamp) {
     // A barrier, or touched by this request: closed, or open (its first
     // cost is kept). A current stamp has the barrier bit clear.
-    if ((stamp & kBlockBit) | (stamp == c.gen)) return;
+    if ((stamp & kBlockBit) | ((stamp & kGenMask) == c.gen)) return;
     constexpr bool diag = DX != 0 && DY != 0;
     const int n = cell + DY * c.stride + DX;
     const int nx = x + DX, ny = y + DY;
     const int g = parentG + (diag ? c.costD : c.costS);
     const int ex = std::abs(nx - c.endX), ey = std::abs(ny - c.endY);
     const int hn = !Diagonal ? ex + ey : ex < ey ? ex * c.costD + (ey - ex) * c.costS : ey * c.costD + (ex - ey) * c.costS;
-    c.stamps[n] = c.gen;
-    c.info[n] = uint8_t(Dir | kOpenBit);
+    c.stamps[n] = uint16_t(c.gen | (Dir << kDirShift));
     c.open->push(g + hn, OpenEntry{n, g});
     if (n == c.endIndex) {
         // Closed on reach, and left in the open list as well.
-        c.info[n] |= kCloseBit;
         ++c.closed;
         c.lastClosed = n;
         if (c.trace) c.trace->push_back(c.self->publicIndex(n));
@@ -336,10 +361,10 @@ void CAStar::runPasses(SearchContext& c) {
         }
         if (!c.open->popMin(pass)) break;
         ++m_passCount;
-        for (const OpenEntry& e : pass) {
-            c.info[e.cell] = uint8_t((c.info[e.cell] & ~kOpenBit) | kCloseBit);
-            if (c.trace) c.trace->push_back(publicIndex(e.cell));
-        }
+        // Closing writes nothing: a reached cell that has left the open
+        // list is closed.
+        if (c.trace)
+            for (const OpenEntry& e : pass) c.trace->push_back(publicIndex(e.cell));
         c.closed += pass.size();
         c.lastClosed = pass.back().cell;
         for (const OpenEntry& e : pass) {
@@ -374,9 +399,8 @@ bool CAStar::FindPath() {
     c.endIndex = InGrid(m_end.x, m_end.y) ? index(m_end.x, m_end.y) : -1;
     c.costD = m_moveCostDiagonal;
     c.costS = m_moveCostHorizontal;
-    c.gen = uint16_t(m_generation << 1);
+    c.gen = uint16_t(m_generation << kGenShift);
     c.stamps = m_stamps.get();
-    c.info = m_info.get();
     c.open = m_open.get();
     c.trace = m_closeTrace;
     c.self = this;
@@ -388,6 +412,10 @@ bool CAStar::FindPath() {
     else
         runPasses<false>(c);
     m_found = c.found;
+    if (m_found) {
+        m_endIndex = c.endIndex;
+        m_endClosed = m_endOpen = true;
+    }
     m_closeCount = c.closed;
     m_lastClosed = c.lastClosed;
     return m_found;
@@ -404,9 +432,9 @@ void CAStar::GetFinalShortestPath(std::vector<engine::CCPoint>& points) const {
     for (size_t steps = 0; steps < m_cellCount; ++steps) {
         int x = cell % s - 1, y = cell / s - 1;
         points.push_back(engine::CCPoint(float(x), float(m_height - y - 1)));
-        if (!current(m_stamps[cell])) break;  // not reached by this request
-        int dir = m_info[cell] & 15;
-        if (dir >= 8) break;  // the start (or a cell without a parent)
+        const uint16_t stamp = m_stamps[cell];
+        if (!current(stamp) || cell == startIndex) break;  // not reached by this request, or the start
+        int dir = (stamp >> kDirShift) & 7;
         int parent = cell - (g_direct[dir].dy * s + g_direct[dir].dx);
         if (parent == startIndex) break;
         cell = parent;
