@@ -371,11 +371,27 @@ TEST_F(CAStarTest, ClearHelpers) {
     loadRows(a, {"...", "...", "..."});
     search(a, false, 0, 0, 2, 2);
     EXPECT_TRUE(a.InClose(0, 2));
+    EXPECT_FALSE(a.InOpen(0, 2));
+    // The end, once reached, is closed and still open.
+    EXPECT_TRUE(a.InClose(2, 0));
+    EXPECT_TRUE(a.InOpen(2, 0));
     a.clearClose();
     EXPECT_FALSE(a.InClose(0, 2));
+    EXPECT_FALSE(a.InOpen(0, 2));
+    EXPECT_FALSE(a.InClose(2, 0));
     EXPECT_TRUE(a.InOpen(2, 0));
     a.clearOpen();
     EXPECT_FALSE(a.InOpen(2, 0));
+    EXPECT_FALSE(a.InClose(2, 0));
+    // The other way round: clearing the open flags leaves the closed ones.
+    search(a, false, 0, 0, 2, 2);
+    a.clearOpen();
+    EXPECT_TRUE(a.InClose(0, 2));
+    EXPECT_TRUE(a.InClose(2, 0));
+    EXPECT_FALSE(a.InOpen(2, 0));
+    a.clearClose();
+    EXPECT_FALSE(a.InClose(2, 0));
+    EXPECT_FALSE(a.InClose(0, 2));
     search(a, false, 0, 0, 2, 2);
     a.ClearAllList();
     EXPECT_FALSE(a.IsFound());
