@@ -321,21 +321,17 @@ struct CAStar::SearchContext {
     bool found;
 };
 
-// The neighbour step for one direction, with the direction a constant;
-// stamp is the neighbour's stamp word. The frame of barriers stands in for
-// the bounds check.
-template <bool Diagonal, int DX, int DY, int Dir>
-inline void CAStar::step(SearchContext& c, int cell, int x, int y, int parentG, uint16_t stamp) {
-    // A barrier, or touched by this request: closed, or open (its first
-    // cost is kept). A current stamp has the barrier bit clear.
-    if ((stamp & kBlockBit) | ((stamp & kGenMask) == c.gen)) return;
-    constexpr bool diag = DX != 0 && DY != 0;
-    const int n = cell + DY * c.stride + DX;
-    const int nx = x + DX, ny = y + DY;
-    const int g = parentG + (diag ? c.costD : c.costS);
+// Opens the neighbour of parent (column x, row y) in g_direct direction
+// dir, which the caller found reachable and not yet reached.
+template <bool Diagonal>
+inline void CAStar::openCell(SearchContext& c, int dir, int parent, int x, int y, int parentG) {
+    const int dx = g_direct[dir].dx, dy = g_direct[dir].dy;
+    const int n = parent + dy * c.stride + dx;
+    const int nx = x + dx, ny = y + dy;
+    const int g = parentG + (dir < 4 ? c.costD : c.costS);
     const int ex = std::abs(nx - c.endX), ey = std::abs(ny - c.endY);
     const int hn = !Diagonal ? ex + ey : ex < ey ? ex * c.costD + (ey - ex) * c.costS : ey * c.costD + (ex - ey) * c.costS;
-    c.stamps[n] = uint16_t(c.gen | (Dir << kDirShift));
+    c.stamps[n] = uint16_t(c.gen | (dir << kDirShift));
     c.open->push(g + hn, OpenEntry{n, g});
     if (n == c.endIndex) {
         // Closed on reach, and left in the open list as well.
@@ -346,14 +342,23 @@ inline void CAStar::step(SearchContext& c, int cell, int x, int y, int parentG, 
     }
 }
 
-// Directions in g_direct order. The four orthogonal neighbours are read
-// first: their barrier bits decide the corner rule of the diagonal steps
-// (a diagonal step passes the two orthogonal cells beside it), and no step
-// of this node writes to them before their own turn.
+// Expanding a node: a neighbour is taken when it is not a barrier, not yet
+// reached by this request (a closed cell, or an open one whose first cost is
+// kept) and, for a diagonal step, both orthogonal cells it passes are not
+// barriers. The eight tests are made first, without branches, into a mask;
+// the neighbours taken are then opened in g_direct order. Opening one
+// neighbour never changes what the tests found for another (they are
+// different cells), and the frame of barriers stands in for bounds checks.
 template <bool Diagonal>
 void CAStar::runPasses(SearchContext& c) {
     std::vector<OpenEntry>& pass = m_pass;
     const int s = c.stride;
+    const uint16_t gen = c.gen;
+    // 1 when a stamp is neither a barrier nor reached by this request (a
+    // current stamp has the barrier bit clear).
+    auto fresh = [gen](uint16_t stamp) -> unsigned {
+        return unsigned((stamp & kBlockBit) == 0) & unsigned((stamp & kGenMask) != gen);
+    };
     while (!c.found) {
         if (m_abortFlag && m_abortFlag->load(std::memory_order_acquire)) {
             m_aborted = true;
@@ -369,21 +374,23 @@ void CAStar::runPasses(SearchContext& c) {
         c.lastClosed = pass.back().cell;
         for (const OpenEntry& e : pass) {
             const uint16_t* cells = c.stamps;
-            const int p = e.cell, g = e.g;
-            const int x = p % s - 1, y = p / s - 1;
+            const int p = e.cell;
             const uint16_t left = cells[p - 1], right = cells[p + 1], up = cells[p - s], down = cells[p + s];
+            unsigned mask = fresh(left) << 4 | fresh(right) << 5 | fresh(up) << 6 | fresh(down) << 7;
             if (Diagonal) {
-                const bool openLeft = !(left & kBlockBit), openRight = !(right & kBlockBit);
-                const bool openUp = !(up & kBlockBit), openDown = !(down & kBlockBit);
-                if (openLeft && openUp) step<Diagonal, -1, -1, 0>(c, p, x, y, g, cells[p - s - 1]);
-                if (openLeft && openDown) step<Diagonal, -1, 1, 1>(c, p, x, y, g, cells[p + s - 1]);
-                if (openRight && openUp) step<Diagonal, 1, -1, 2>(c, p, x, y, g, cells[p - s + 1]);
-                if (openRight && openDown) step<Diagonal, 1, 1, 3>(c, p, x, y, g, cells[p + s + 1]);
+                const unsigned openLeft = (left & kBlockBit) == 0, openRight = (right & kBlockBit) == 0;
+                const unsigned openUp = (up & kBlockBit) == 0, openDown = (down & kBlockBit) == 0;
+                mask |= (openLeft & openUp & fresh(cells[p - s - 1])) << 0 |
+                        (openLeft & openDown & fresh(cells[p + s - 1])) << 1 |
+                        (openRight & openUp & fresh(cells[p - s + 1])) << 2 |
+                        (openRight & openDown & fresh(cells[p + s + 1])) << 3;
             }
-            step<Diagonal, -1, 0, 4>(c, p, x, y, g, left);
-            step<Diagonal, 1, 0, 5>(c, p, x, y, g, right);
-            step<Diagonal, 0, -1, 6>(c, p, x, y, g, up);
-            step<Diagonal, 0, 1, 7>(c, p, x, y, g, down);
+            if (!mask) continue;
+            const int x = p % s - 1, y = p / s - 1;
+            do {
+                openCell<Diagonal>(c, __builtin_ctz(mask), p, x, y, e.g);
+                mask &= mask - 1;
+            } while (mask);
         }
     }
 }

@@ -179,8 +179,8 @@ private:
     struct SearchContext;
     template <bool Diagonal>
     void runPasses(SearchContext& c);
-    template <bool Diagonal, int DX, int DY, int Dir>
-    static void step(SearchContext& c, int cell, int x, int y, int parentG, uint16_t stamp);
+    template <bool Diagonal>
+    static void openCell(SearchContext& c, int dir, int parent, int x, int y, int parentG);
 
     // The index of cell (x, y) in the padded grid.
     int index(int x, int y) const { return (y + 1) * m_stride + (x + 1); }
