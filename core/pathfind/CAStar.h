@@ -197,7 +197,9 @@ private:
     static constexpr int kGenShift = 4;
     static constexpr uint16_t kGenMask = 0xFFF0;
 
-    bool current(uint16_t stamp) const { return (stamp >> kGenShift) == m_generation; }
+    // Generation 0 is never current: it stands for "not reached" (a loaded
+    // grid and forgotten cells carry it).
+    bool current(uint16_t stamp) const { return m_generation != 0 && (stamp >> kGenShift) == m_generation; }
     bool inOpenList(int cell) const;
     // Marks the cell as not reached by this request.
     void forget(int cell) { m_stamps[cell] &= kBlockBit; }

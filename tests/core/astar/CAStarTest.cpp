@@ -369,6 +369,12 @@ TEST_F(CAStarTest, RequestsOnAReusedGridDoNotSeeEarlierOnes) {
 TEST_F(CAStarTest, ClearHelpers) {
     CAStar a;
     loadRows(a, {"...", "...", "..."});
+    // Nothing is open or closed before the first request.
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_FALSE(a.InOpen(x, y)) << x << "," << y;
+            EXPECT_FALSE(a.InClose(x, y)) << x << "," << y;
+        }
     search(a, false, 0, 0, 2, 2);
     EXPECT_TRUE(a.InClose(0, 2));
     EXPECT_FALSE(a.InOpen(0, 2));
