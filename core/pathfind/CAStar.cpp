@@ -37,7 +37,7 @@ public:
         m_count = 0;
     }
 
-    void push(int f, int cell, int g) {
+    void push(int f, const OpenEntry& entry) {
         if (m_count == 0) {
             m_lo = m_hi = f;
         } else {
@@ -46,8 +46,16 @@ public:
             m_lo = lo;
             m_hi = hi;
         }
-        m_buckets[f & m_mask].push_back(OpenEntry{cell, g});
+        m_buckets[f & m_mask].push_back(entry);
         ++m_count;
+    }
+
+    // Calls fn for every open entry (diagnostics).
+    template <class Fn>
+    void forEach(Fn fn) const {
+        if (m_count == 0) return;
+        for (int f = m_lo; f <= m_hi; ++f)
+            for (const OpenEntry& e : m_buckets[f & m_mask]) fn(e);
     }
 
     // Moves the whole cheapest bucket into out (replacing its contents, and
@@ -86,8 +94,12 @@ CAStar::CAStar(const std::string& mapPath) : m_mapPath(mapPath), m_open(new Buck
 CAStar::~CAStar() = default;
 
 void CAStar::dropGrids() {
-    m_barrier.reset();
-    m_state.reset();
+    m_stamps.reset();
+    m_cellCount = 0;
+    m_endIndex = -1;
+    m_endClosed = m_endOpen = false;
+    m_stride = 0;
+    m_generation = 0;
     m_width = m_height = 0;
     m_open->clear();
     m_found = false;
@@ -102,23 +114,24 @@ bool CAStar::allocateGrids(int width, int height) {
         engine::log("CAStar: empty map grid %dx%d", width, height);
         return false;
     }
-    if (size_t(width) > kMaxCells / size_t(height)) {
+    if (size_t(width) + 2 > kMaxCells / (size_t(height) + 2)) {
         engine::log("CAStar: map grid %dx%d is too large", width, height);
         return false;
     }
-    size_t cells = size_t(width) * size_t(height);
-    std::unique_ptr<uint8_t[]> barrier(new (std::nothrow) uint8_t[cells]);
-    std::unique_ptr<uint8_t[]> state(new (std::nothrow) uint8_t[cells]);
-    if (!barrier || !state) {
+    size_t cells = (size_t(width) + 2) * (size_t(height) + 2);
+    std::unique_ptr<uint16_t[]> stamps(new (std::nothrow) uint16_t[cells]);
+    if (!stamps) {
         engine::log("CAStar: cannot allocate the grids of a %dx%d map", width, height);
         return false;
     }
-    std::memset(barrier.get(), 0, cells);
-    std::memset(state.get(), 0, cells);
-    m_barrier = std::move(barrier);
-    m_state = std::move(state);
+    // Every cell a barrier (the frame for good) until the caller fills the
+    // map's cells.
+    for (size_t i = 0; i < cells; ++i) stamps[i] = kBlockBit;
+    m_stamps = std::move(stamps);
+    m_cellCount = cells;
     m_width = width;
     m_height = height;
+    m_stride = width + 2;
     return true;
 }
 
@@ -145,8 +158,11 @@ bool CAStar::LoadFromImage(const engine::CCImage& image) {
     }
     if (!allocateGrids(w, h)) return false;
     const unsigned char* src = image.getData();
-    size_t cells = size_t(w) * size_t(h);
-    for (size_t i = 0; i < cells; ++i) m_barrier[i] = src[i * size_t(bpp)];
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = src + size_t(y) * size_t(w) * size_t(bpp);
+        uint16_t* out = m_stamps.get() + index(0, y);
+        for (int x = 0; x < w; ++x) out[x] = row[size_t(x) * size_t(bpp)] < 128 ? kBlockBit : 0;
+    }
     return true;
 }
 
@@ -156,7 +172,11 @@ bool CAStar::SetBarrierGrid(int width, int height, const uint8_t* cells) {
         return false;
     }
     if (!allocateGrids(width, height)) return false;
-    std::memcpy(m_barrier.get(), cells, size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = cells + size_t(y) * size_t(width);
+        uint16_t* out = m_stamps.get() + index(0, y);
+        for (int x = 0; x < width; ++x) out[x] = row[x] < 128 ? kBlockBit : 0;
+    }
     return true;
 }
 
@@ -172,16 +192,26 @@ _NODE CAStar::MirrorNode(int x, int y) const {
     return n;
 }
 
-bool CAStar::InBarrier(int x, int y) const {
-    return !InGrid(x, y) || m_barrier[size_t(y) * size_t(m_width) + size_t(x)] < 128;
+bool CAStar::InBarrier(int x, int y) const { return !InGrid(x, y) || (m_stamps[index(x, y)] & kBlockBit); }
+
+bool CAStar::inOpenList(int cell) const {
+    bool found = false;
+    m_open->forEach([&](const OpenEntry& e) { found = found || e.cell == cell; });
+    return found;
 }
 
 bool CAStar::InOpen(int x, int y) const {
-    return InGrid(x, y) && (m_state[size_t(y) * size_t(m_width) + size_t(x)] & kOpenBit);
+    if (!InGrid(x, y)) return false;
+    int cell = index(x, y);
+    if (!current(m_stamps[cell])) return false;
+    return inOpenList(cell) && (cell != m_endIndex || m_endOpen);
 }
 
 bool CAStar::InClose(int x, int y) const {
-    return InGrid(x, y) && (m_state[size_t(y) * size_t(m_width) + size_t(x)] & kCloseBit);
+    if (!InGrid(x, y)) return false;
+    int cell = index(x, y);
+    if (!current(m_stamps[cell])) return false;
+    return cell == m_endIndex ? m_endClosed : !inOpenList(cell);
 }
 
 bool CAStar::IsValid(int x, int y, const DIRECTION& d) const {
@@ -197,29 +227,62 @@ int CAStar::GetDistance(const _NODE& a, const _NODE& b) const {
 }
 
 void CAStar::clearOpen() {
-    size_t cells = size_t(m_width) * size_t(m_height);
-    for (size_t i = 0; i < cells; ++i) m_state[i] &= uint8_t(~kOpenBit);
+    if (!m_stamps) return;
+    m_open->forEach([&](const OpenEntry& e) {
+        if (e.cell != m_endIndex) forget(e.cell);
+    });
+    m_endOpen = false;
+    if (m_endIndex >= 0 && !m_endClosed) forget(m_endIndex);
 }
 
 void CAStar::clearClose() {
-    size_t cells = size_t(m_width) * size_t(m_height);
-    for (size_t i = 0; i < cells; ++i) m_state[i] &= uint8_t(~kCloseBit);
+    if (!m_stamps) return;
+    std::vector<bool> open(m_cellCount, false);
+    m_open->forEach([&](const OpenEntry& e) { open[size_t(e.cell)] = true; });
+    for (size_t i = 0; i < m_cellCount; ++i)
+        if (!open[i] && current(m_stamps[i])) forget(int(i));
+    m_endClosed = false;
+    if (m_endIndex >= 0 && !m_endOpen) forget(m_endIndex);
 }
 
 void CAStar::clearBarrier() {
-    if (m_barrier) std::memset(m_barrier.get(), 0, size_t(m_width) * size_t(m_height));
+    // Zero first-channel bytes: every cell is a barrier.
+    for (size_t i = 0; i < m_cellCount; ++i) m_stamps[i] |= kBlockBit;
+}
+
+void CAStar::nextGeneration() {
+    if (!m_stamps) return;
+    if (m_generation < kMaxGeneration) {
+        ++m_generation;
+        return;
+    }
+    // Out of stamps: once in 4095 requests the stamps are cleared.
+    for (size_t i = 0; i < m_cellCount; ++i) m_stamps[i] &= kBlockBit;
+    m_generation = 1;
+}
+
+void CAStar::SetGeneration(uint32_t generation) {
+    if (!m_stamps) return;
+    // Forget the current request's cells first, so no cell can look current
+    // under the new stamp by accident.
+    for (size_t i = 0; i < m_cellCount; ++i) m_stamps[i] &= kBlockBit;
+    m_generation = std::min(generation, kMaxGeneration);
+    m_open->clear();
+    m_endIndex = -1;
+    m_endClosed = m_endOpen = false;
+    m_found = false;
+    m_lastClosed = -1;
+    m_closeCount = 0;
+    m_passCount = 0;
 }
 
 void CAStar::ClearAllList() {
     m_open->clear();
-    if (m_state) {
-        // The barrier bit rides along so the search tests one byte per
-        // neighbour.
-        const size_t cells = size_t(m_width) * size_t(m_height);
-        const uint8_t* barrier = m_barrier.get();
-        uint8_t* state = m_state.get();
-        for (size_t i = 0; i < cells; ++i) state[i] = barrier[i] < 128 ? kBlockBit : 0;
-    }
+    // A new stamp: every cell is neither open nor closed, without a pass
+    // over the grid.
+    nextGeneration();
+    m_endIndex = -1;
+    m_endClosed = m_endOpen = false;
     m_found = false;
     m_aborted = false;
     m_lastClosed = -1;
@@ -239,54 +302,63 @@ void CAStar::SetStartAndEnd(const _NODE& start, const _NODE& end) {
     // at once (the full search would fail too).
     if (!InGrid(start.x, start.y) || InBarrier(end.x, end.y)) return;
     if (start.x == end.x && start.y == end.y) return;
-    int index = start.y * m_width + start.x;
-    m_state[index] = uint8_t((m_state[index] & kBlockBit) | kOpenBit | (kNoParent << 4));
-    m_open->push(m_start.f, index, m_start.g);
+    int cell = index(start.x, start.y);
+    // A start inside a barrier is opened (and expanded) all the same.
+    m_stamps[cell] = uint16_t((m_generation << kGenShift) | (m_stamps[cell] & kBlockBit));
+    m_open->push(m_start.f, OpenEntry{cell, m_start.g});
 }
 
 // The state of one FindPath, in locals the compiler can keep in registers.
 struct CAStar::SearchContext {
-    int w, h, endX, endY, endIndex, costD, costS;
-    uint8_t* state;
+    int stride, endX, endY, endIndex, costD, costS;
+    uint16_t gen;  // the current stamp, shifted into place (barrier bit clear)
+    uint16_t* stamps;
     BucketQueue* open;
     std::vector<int>* trace;
+    const CAStar* self;
     size_t closed;
     int lastClosed;
     bool found;
 };
 
-// The neighbour step for one direction, with the direction a constant.
-template <bool Diagonal, int DX, int DY, int Dir>
-inline void CAStar::step(SearchContext& c, int cell, int px, int py, int parentG) {
-    const int nx = px + DX, ny = py + DY;
-    if (unsigned(nx) >= unsigned(c.w) || unsigned(ny) >= unsigned(c.h)) return;
-    const int n = cell + DY * c.w + DX;
-    uint8_t* state = c.state;
-    // A barrier, closed, or open (its first cost is kept).
-    if (state[n] & (kBlockBit | kCloseBit | kOpenBit)) return;
-    constexpr bool diag = DX != 0 && DY != 0;
-    // No corner cutting: both orthogonal cells the step passes (inside the
-    // grid, as the parent is) must be walkable.
-    if (diag && ((state[n - DX] | state[n - DY * c.w]) & kBlockBit)) return;
-    const int g = parentG + (diag ? c.costD : c.costS);
+// Opens the neighbour of parent (column x, row y) in g_direct direction
+// dir, which the caller found reachable and not yet reached.
+template <bool Diagonal>
+inline void CAStar::openCell(SearchContext& c, int dir, int parent, int x, int y, int parentG) {
+    const int dx = g_direct[dir].dx, dy = g_direct[dir].dy;
+    const int n = parent + dy * c.stride + dx;
+    const int nx = x + dx, ny = y + dy;
+    const int g = parentG + (dir < 4 ? c.costD : c.costS);
     const int ex = std::abs(nx - c.endX), ey = std::abs(ny - c.endY);
     const int hn = !Diagonal ? ex + ey : ex < ey ? ex * c.costD + (ey - ex) * c.costS : ey * c.costD + (ex - ey) * c.costS;
-    state[n] = uint8_t(kOpenBit | (Dir << 4));
-    c.open->push(g + hn, n, g);
+    c.stamps[n] = uint16_t(c.gen | (dir << kDirShift));
+    c.open->push(g + hn, OpenEntry{n, g});
     if (n == c.endIndex) {
         // Closed on reach, and left in the open list as well.
-        state[n] |= kCloseBit;
         ++c.closed;
         c.lastClosed = n;
-        if (c.trace) c.trace->push_back(n);
+        if (c.trace) c.trace->push_back(c.self->publicIndex(n));
         c.found = true;
     }
 }
 
-// Directions in g_direct order.
+// Expanding a node: a neighbour is taken when it is not a barrier, not yet
+// reached by this request (a closed cell, or an open one whose first cost is
+// kept) and, for a diagonal step, both orthogonal cells it passes are not
+// barriers. The eight tests are made first, without branches, into a mask;
+// the neighbours taken are then opened in g_direct order. Opening one
+// neighbour never changes what the tests found for another (they are
+// different cells), and the frame of barriers stands in for bounds checks.
 template <bool Diagonal>
 void CAStar::runPasses(SearchContext& c) {
     std::vector<OpenEntry>& pass = m_pass;
+    const int s = c.stride;
+    const uint16_t gen = c.gen;
+    // 1 when a stamp is neither a barrier nor reached by this request (a
+    // current stamp has the barrier bit clear).
+    auto fresh = [gen](uint16_t stamp) -> unsigned {
+        return unsigned((stamp & kBlockBit) == 0) & unsigned((stamp & kGenMask) != gen);
+    };
     while (!c.found) {
         if (m_abortFlag && m_abortFlag->load(std::memory_order_acquire)) {
             m_aborted = true;
@@ -294,24 +366,31 @@ void CAStar::runPasses(SearchContext& c) {
         }
         if (!c.open->popMin(pass)) break;
         ++m_passCount;
-        for (const OpenEntry& e : pass) {
-            c.state[e.cell] = uint8_t((c.state[e.cell] & ~kOpenBit) | kCloseBit);
-            if (c.trace) c.trace->push_back(e.cell);
-        }
+        // Closing writes nothing: a reached cell that has left the open
+        // list is closed.
+        if (c.trace)
+            for (const OpenEntry& e : pass) c.trace->push_back(publicIndex(e.cell));
         c.closed += pass.size();
         c.lastClosed = pass.back().cell;
         for (const OpenEntry& e : pass) {
-            const int px = e.cell % c.w, py = e.cell / c.w;
+            const uint16_t* cells = c.stamps;
+            const int p = e.cell;
+            const uint16_t left = cells[p - 1], right = cells[p + 1], up = cells[p - s], down = cells[p + s];
+            unsigned mask = fresh(left) << 4 | fresh(right) << 5 | fresh(up) << 6 | fresh(down) << 7;
             if (Diagonal) {
-                step<Diagonal, -1, -1, 0>(c, e.cell, px, py, e.g);
-                step<Diagonal, -1, 1, 1>(c, e.cell, px, py, e.g);
-                step<Diagonal, 1, -1, 2>(c, e.cell, px, py, e.g);
-                step<Diagonal, 1, 1, 3>(c, e.cell, px, py, e.g);
+                const unsigned openLeft = (left & kBlockBit) == 0, openRight = (right & kBlockBit) == 0;
+                const unsigned openUp = (up & kBlockBit) == 0, openDown = (down & kBlockBit) == 0;
+                mask |= (openLeft & openUp & fresh(cells[p - s - 1])) << 0 |
+                        (openLeft & openDown & fresh(cells[p + s - 1])) << 1 |
+                        (openRight & openUp & fresh(cells[p - s + 1])) << 2 |
+                        (openRight & openDown & fresh(cells[p + s + 1])) << 3;
             }
-            step<Diagonal, -1, 0, 4>(c, e.cell, px, py, e.g);
-            step<Diagonal, 1, 0, 5>(c, e.cell, px, py, e.g);
-            step<Diagonal, 0, -1, 6>(c, e.cell, px, py, e.g);
-            step<Diagonal, 0, 1, 7>(c, e.cell, px, py, e.g);
+            if (!mask) continue;
+            const int x = p % s - 1, y = p / s - 1;
+            do {
+                openCell<Diagonal>(c, __builtin_ctz(mask), p, x, y, e.g);
+                mask &= mask - 1;
+            } while (mask);
         }
     }
 }
@@ -319,18 +398,19 @@ void CAStar::runPasses(SearchContext& c) {
 bool CAStar::FindPath() {
     m_found = false;
     m_aborted = false;
-    if (!m_state) return false;
+    if (!m_stamps) return false;
     SearchContext c;
-    c.w = m_width;
-    c.h = m_height;
+    c.stride = m_stride;
     c.endX = m_end.x;
     c.endY = m_end.y;
-    c.endIndex = m_end.y * m_width + m_end.x;
+    c.endIndex = InGrid(m_end.x, m_end.y) ? index(m_end.x, m_end.y) : -1;
     c.costD = m_moveCostDiagonal;
     c.costS = m_moveCostHorizontal;
-    c.state = m_state.get();
+    c.gen = uint16_t(m_generation << kGenShift);
+    c.stamps = m_stamps.get();
     c.open = m_open.get();
     c.trace = m_closeTrace;
+    c.self = this;
     c.closed = m_closeCount;
     c.lastClosed = m_lastClosed;
     c.found = false;
@@ -339,6 +419,10 @@ bool CAStar::FindPath() {
     else
         runPasses<false>(c);
     m_found = c.found;
+    if (m_found) {
+        m_endIndex = c.endIndex;
+        m_endClosed = m_endOpen = true;
+    }
     m_closeCount = c.closed;
     m_lastClosed = c.lastClosed;
     return m_found;
@@ -346,19 +430,19 @@ bool CAStar::FindPath() {
 
 void CAStar::GetFinalShortestPath(std::vector<engine::CCPoint>& points) const {
     points.clear();
-    if (m_lastClosed < 0 || !m_state) return;
-    const int w = m_width;
-    const size_t limit = size_t(m_width) * size_t(m_height);
-    const int startIndex = InGrid(m_start.x, m_start.y) ? m_start.y * w + m_start.x : -1;
+    if (m_lastClosed < 0 || !m_stamps) return;
+    const int s = m_stride;
+    const int startIndex = InGrid(m_start.x, m_start.y) ? index(m_start.x, m_start.y) : -1;
     int cell = m_lastClosed;
     // The walk is bounded by the cell count: it never loops on consistent
     // data, and the bound keeps it finite on any other.
-    for (size_t steps = 0; steps < limit; ++steps) {
-        int x = cell % w, y = cell / w;
+    for (size_t steps = 0; steps < m_cellCount; ++steps) {
+        int x = cell % s - 1, y = cell / s - 1;
         points.push_back(engine::CCPoint(float(x), float(m_height - y - 1)));
-        int dir = m_state[cell] >> 4;
-        if (dir >= 8) break;  // the start (or a cell without a parent)
-        int parent = cell - (g_direct[dir].dy * w + g_direct[dir].dx);
+        const uint16_t stamp = m_stamps[cell];
+        if (!current(stamp) || cell == startIndex) break;  // not reached by this request, or the start
+        int dir = (stamp >> kDirShift) & 7;
+        int parent = cell - (g_direct[dir].dy * s + g_direct[dir].dx);
         if (parent == startIndex) break;
         cell = parent;
     }

@@ -18,8 +18,16 @@
 // Instead of scanning an open list for its minimum f on every pass, open
 // cells sit in buckets keyed by f, first in first out within a bucket; a
 // pass takes the whole cheapest bucket. Within one f value the open-list
-// order is the insertion order, so this reproduces the passes exactly. Per
-// cell state lives in byte grids that are reused by every request.
+// order is the insertion order, so this reproduces the passes exactly.
+//
+// Per cell state lives in one grid of 16-bit words reused by every request:
+// the barrier bit, and the generation stamp of the request that last reached
+// the cell with the direction it was reached from. A request starts by
+// taking a new generation instead of clearing the grid, so what it costs
+// depends on the cells it touches, not on the map's area (when the stamps
+// run out, once in 4095 requests, the grid is cleared). The search writes
+// one word per cell it opens and nothing when it closes one; the open and
+// close flags are told from the stamps and the open list (InOpen, InClose).
 //
 // Requests that can never succeed fail at once without searching: an end
 // outside the grid or in a barrier, a start outside the grid, a start equal
@@ -120,6 +128,14 @@ public:
     // as the search left it (empty when nothing was closed).
     void GetFinalShortestPath(std::vector<engine::CCPoint>& points) const;
 
+    // The generation stamp of the current request (1 for the first request
+    // after a grid is loaded). When the stamps run out (after
+    // kMaxGeneration requests) the next request clears the stamps once and
+    // starts again at 1. SetGeneration lets tests start near the end.
+    uint32_t GetGeneration() const { return m_generation; }
+    void SetGeneration(uint32_t generation);
+    static constexpr uint32_t kMaxGeneration = (1u << 12) - 1;
+
     // Cells closed by the last FindPath, the end included when reached (the
     // length of the close list).
     size_t GetCloseCount() const { return m_closeCount; }
@@ -133,6 +149,10 @@ public:
     bool InGrid(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
     // Outside the grid counts as a barrier.
     bool InBarrier(int x, int y) const;
+    // Open: reached by this request and in the open list. Closed: reached
+    // and taken from the open list, or the end once reached (it stays in
+    // the open list as well). Diagnostics: InOpen and InClose look through
+    // the open list.
     bool InOpen(int x, int y) const;
     bool InClose(int x, int y) const;
     // A step to cell (x, y) in direction d: inside the grid, not a barrier,
@@ -143,27 +163,47 @@ public:
 
     // Empties the open and close state and clears found.
     void ClearAllList();
+    // Every open cell is no longer open (nor closed), every closed cell no
+    // longer closed (nor open); the end, when reached, loses only the flag
+    // cleared. Whole-grid passes (diagnostics), not used by requests.
     void clearOpen();
     void clearClose();
     void clearBarrier();
 
 private:
     struct OpenEntry {
-        int cell;  // y * width + x
+        int cell;  // index in the padded grid (see m_stamps)
         int g;
     };
     class BucketQueue;
     struct SearchContext;
     template <bool Diagonal>
     void runPasses(SearchContext& c);
-    template <bool Diagonal, int DX, int DY, int Dir>
-    static void step(SearchContext& c, int cell, int px, int py, int parentG);
+    template <bool Diagonal>
+    static void openCell(SearchContext& c, int dir, int parent, int x, int y, int parentG);
 
-    static const uint8_t kOpenBit = 1;
-    static const uint8_t kCloseBit = 2;
-    static const uint8_t kBlockBit = 4;  // copy of the barrier, set per request
-    static const uint8_t kNoParent = 15;
+    // The index of cell (x, y) in the padded grid.
+    int index(int x, int y) const { return (y + 1) * m_stride + (x + 1); }
+    int publicIndex(int cell) const { return (cell / m_stride - 1) * m_width + (cell % m_stride - 1); }
 
+    // Per cell a 16-bit word, read for every neighbour: kBlockBit is the
+    // barrier (set when the grid is loaded), bits 1 to 3 the g_direct index
+    // of the step that opened the cell, bits 4 to 15 the generation of the
+    // request that opened it (reached it). The direction counts only while
+    // the stamp is current; it is written when the cell is opened and never
+    // changes during the request.
+    static constexpr uint16_t kBlockBit = 1;
+    static constexpr int kDirShift = 1;
+    static constexpr int kGenShift = 4;
+    static constexpr uint16_t kGenMask = 0xFFF0;
+
+    // Generation 0 is never current: it stands for "not reached" (a loaded
+    // grid and forgotten cells carry it).
+    bool current(uint16_t stamp) const { return m_generation != 0 && (stamp >> kGenShift) == m_generation; }
+    bool inOpenList(int cell) const;
+    // Marks the cell as not reached by this request.
+    void forget(int cell) { m_stamps[cell] &= kBlockBit; }
+    void nextGeneration();
     bool allocateGrids(int width, int height);
     void dropGrids();
 
@@ -176,14 +216,15 @@ private:
     bool m_aborted = false;
     bool m_diagonal = true;
 
-    // width x height bytes each.
-    std::unique_ptr<uint8_t[]> m_barrier;  // first colour channel
-    // Per-request cell state, one byte so a request clears it in one pass:
-    // kOpenBit while open (the open flags), kCloseBit once closed (the close
-    // flags), kBlockBit for barrier cells, and in the high nibble the g_direct index of the step that
-    // opened the cell (kNoParent for the start). The parent is written when
-    // the cell is opened and never changes.
-    std::unique_ptr<uint8_t[]> m_state;
+    // (width + 2) x (height + 2) cells, row-major from the top row: the map
+    // inside a frame of barrier cells, so a step never needs a bounds check.
+    std::unique_ptr<uint16_t[]> m_stamps;
+    uint32_t m_generation = 0;
+    int m_endIndex = -1;       // the end's cell, while it is reached
+    bool m_endClosed = false;  // its close flag (cleared by clearClose)
+    bool m_endOpen = false;    // its open flag (cleared by clearOpen)
+    int m_stride = 0;  // width + 2
+    size_t m_cellCount = 0;  // cells of the padded grid
 
     std::unique_ptr<BucketQueue> m_open;
     std::vector<OpenEntry> m_pass;  // the cells of the current pass

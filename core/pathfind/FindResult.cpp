@@ -27,8 +27,18 @@ void FindResult::packPath() {
     size_t count = m_points.size();
     if (count < 2) return;
     std::vector<CCPoint> kept;
-    float e = directionValue(m_points[0], m_points[1]);
-    for (size_t i = 1; i + 1 < count; ++i) {
+    // e: the direction of the step into point i. From the start cell when
+    // it is known; otherwise no step is known and point 0 is kept.
+    float e = 0;
+    size_t first = 0;
+    if (m_hasStart) {
+        e = directionValue(m_start, m_points[0]);
+    } else {
+        kept.push_back(m_points[0]);
+        e = directionValue(m_points[0], m_points[1]);
+        first = 1;
+    }
+    for (size_t i = first; i + 1 < count; ++i) {
         float v = directionValue(m_points[i], m_points[i + 1]);
         if (std::fabs(v - e) >= 2) {
             kept.push_back(m_points[i]);

@@ -1,7 +1,7 @@
 #pragma once
 // One answer of the path-finder service: the path as cell points (y counted
 // upward from the bottom row, as scripts use them) from the first step after
-// the start to the end, and whether a path was found.
+// the start to the end, the start cell itself, and whether a path was found.
 //
 // Made on the path-finder's worker thread and handed to the main thread with
 // its request; from then on only the main thread touches it. Scripts get it
@@ -23,10 +23,24 @@ public:
     bool isSuc() const { return m_success; }
     void setSuc(bool success) { m_success = success; }
 
+    // The cell the path starts from (y upward): the origin of the first
+    // segment of a packed path. The service sets it from the request's start
+    // cell before packing.
+    void setStart(const engine::CCPoint& start) {
+        m_start = start;
+        m_hasStart = true;
+    }
+    bool hasStart() const { return m_hasStart; }
+    const engine::CCPoint& getStart() const { return m_start; }
+
     // Keeps only the turning points and the last point, so a walker goes
-    // straight from its cell to each kept point in turn (the first point is
-    // never kept: the walker starts next to it). A path of one point or
-    // none is left as it is.
+    // straight from the start cell to the first kept point and on to each
+    // kept point in turn; every straight segment, the first included, runs
+    // over cells of the full path only. The start cell is the origin of the
+    // first segment: point 0 is kept when the step into it and the step out
+    // of it differ. Without a start (none was set) point 0 is always kept,
+    // so the first segment is the one unit step from the walker's cell. A
+    // path of one point or none is left as it is.
     void packPath();
 
     // The direction value of a step from p to q: the slope times 100 for
@@ -42,5 +56,7 @@ public:
 
 private:
     std::vector<engine::CCPoint> m_points;
+    engine::CCPoint m_start;
+    bool m_hasStart = false;
     bool m_success = false;
 };

@@ -138,6 +138,9 @@ void PathFinder::search(FindTask* task) {
     if (!result) return;
     result->retain();  // the task's reference outlives this pass's pool
     searcher->GetFinalShortestPath(result->points());
+    // The start cell in y-up coordinates, as the path's points are given:
+    // the origin of the first segment of a packed path.
+    result->setStart(engine::CCPoint(float(start.x), float(h - 1 - start.y)));
     if (task->pack) result->packPath();
     result->setSuc(true);
     task->result = result;

@@ -295,16 +295,109 @@ TEST_F(CAStarTest, AbortFlagStopsTheSearchBetweenPasses) {
     a.SetAbortFlag(nullptr);
 }
 
+// Every request takes a new generation stamp instead of clearing the
+// grid: what earlier requests left behind never leaks into a later one,
+// whatever the order of the requests, and the results stay the same when
+// the stamps run out and start again.
+TEST_F(CAStarTest, RequestsOnAReusedGridDoNotSeeEarlierOnes) {
+    vorn_test::SplitMix rng(77);
+    vorn_test::GridMap g = vorn_test::randomGrid(rng, 40, 30, 25);
+    CAStar a;
+    ASSERT_TRUE(a.SetBarrierGrid(g.width, g.height, g.cells.data()));
+    struct Request {
+        bool diagonal;
+        _NODE s, e;
+    };
+    std::vector<Request> requests;
+    for (int i = 0; i < 60; ++i) {
+        Request r;
+        r.diagonal = i % 3 != 0;
+        r.s.x = rng.below(g.width);
+        r.s.y = rng.below(g.height);
+        r.e.x = rng.below(g.width);
+        r.e.y = rng.below(g.height);
+        requests.push_back(r);
+    }
+    struct Outcome {
+        bool found;
+        std::vector<int> closeOrder;
+        std::vector<CCPoint> path;
+        bool operator==(const Outcome& o) const { return found == o.found && closeOrder == o.closeOrder && path == o.path; }
+    };
+    // Each request alone on a freshly loaded grid.
+    std::vector<Outcome> alone;
+    for (const Request& r : requests) {
+        CAStar fresh;
+        EXPECT_TRUE(fresh.SetBarrierGrid(g.width, g.height, g.cells.data()));
+        Outcome o;
+        fresh.SetCloseTrace(&o.closeOrder);
+        fresh.SetDiagonal(r.diagonal);
+        fresh.SetStartAndEnd(r.s, r.e);
+        o.found = fresh.FindPath();
+        fresh.GetFinalShortestPath(o.path);
+        alone.push_back(o);
+    }
+    // All of them, several rounds, on one grid, across the last stamps.
+    a.SetGeneration(CAStar::kMaxGeneration - 70);
+    bool wrapped = false;
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < requests.size(); ++i) {
+            const Request& r = requests[i];
+            Outcome o;
+            a.SetCloseTrace(&o.closeOrder);
+            a.SetDiagonal(r.diagonal);
+            uint32_t before = a.GetGeneration();
+            a.SetStartAndEnd(r.s, r.e);
+            if (a.GetGeneration() < before) wrapped = true;
+            o.found = a.FindPath();
+            a.GetFinalShortestPath(o.path);
+            a.SetCloseTrace(nullptr);
+            ASSERT_TRUE(alone[i] == o) << "round " << round << " request " << i;
+            // Only this request's cells count as closed: what earlier
+            // requests closed is forgotten.
+            std::vector<bool> closed(g.cells.size(), false);
+            for (int c : o.closeOrder) closed[size_t(c)] = true;
+            for (int y = 0; y < g.height; ++y)
+                for (int x = 0; x < g.width; ++x) {
+                    ASSERT_EQ(bool(closed[size_t(y * g.width + x)]), a.InClose(x, y)) << x << "," << y;
+                }
+        }
+    EXPECT_TRUE(wrapped);
+    EXPECT_LT(a.GetGeneration(), 200u);
+}
+
 TEST_F(CAStarTest, ClearHelpers) {
     CAStar a;
     loadRows(a, {"...", "...", "..."});
+    // Nothing is open or closed before the first request.
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_FALSE(a.InOpen(x, y)) << x << "," << y;
+            EXPECT_FALSE(a.InClose(x, y)) << x << "," << y;
+        }
     search(a, false, 0, 0, 2, 2);
     EXPECT_TRUE(a.InClose(0, 2));
+    EXPECT_FALSE(a.InOpen(0, 2));
+    // The end, once reached, is closed and still open.
+    EXPECT_TRUE(a.InClose(2, 0));
+    EXPECT_TRUE(a.InOpen(2, 0));
     a.clearClose();
     EXPECT_FALSE(a.InClose(0, 2));
+    EXPECT_FALSE(a.InOpen(0, 2));
+    EXPECT_FALSE(a.InClose(2, 0));
     EXPECT_TRUE(a.InOpen(2, 0));
     a.clearOpen();
     EXPECT_FALSE(a.InOpen(2, 0));
+    EXPECT_FALSE(a.InClose(2, 0));
+    // The other way round: clearing the open flags leaves the closed ones.
+    search(a, false, 0, 0, 2, 2);
+    a.clearOpen();
+    EXPECT_TRUE(a.InClose(0, 2));
+    EXPECT_TRUE(a.InClose(2, 0));
+    EXPECT_FALSE(a.InOpen(2, 0));
+    a.clearClose();
+    EXPECT_FALSE(a.InClose(2, 0));
+    EXPECT_FALSE(a.InClose(0, 2));
     search(a, false, 0, 0, 2, 2);
     a.ClearAllList();
     EXPECT_FALSE(a.IsFound());

@@ -1,8 +1,11 @@
 #pragma once
 // The search exactly as written, kept plain on purpose: an open list scanned
-// for its minimum f on every pass, lists of node records, a parent table for
-// the extraction. CAStar must give the same paths, in the same close order,
-// on every grid; the tests and the benchmark compare the two.
+// for its minimum f on every pass, lists of node records, flag grids zeroed
+// for every request, a parent table for the extraction. CAStar must give the
+// same paths, in the same close order, on every grid; the tests and the
+// benchmark compare the two. It is also the benchmark's literal peer, so it
+// is kept lean: its lists and tables are members reused from pass to pass
+// and from request to request, and nothing is allocated per pass.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -76,21 +79,24 @@ public:
         openFlags[size_t(start.y) * w + start.x] = 1;
     }
 
+    // Moves every node of minimum f, in open-list order, to out; the rest
+    // keep their order (compacted in place).
     void getMinFromOpen(std::vector<_NODE>& out) {
         out.clear();
         if (openList.empty()) return;
         int minF = openList.front().f;
         for (const _NODE& n : openList) minF = std::min(minF, n.f);
-        std::vector<_NODE> rest;
-        for (const _NODE& n : openList) {
+        size_t keep = 0;
+        for (size_t i = 0; i < openList.size(); ++i) {
+            const _NODE& n = openList[i];
             if (n.f == minF) {
                 out.push_back(n);
                 openFlags[size_t(n.y) * w + n.x] = 0;
             } else {
-                rest.push_back(n);
+                openList[keep++] = n;
             }
         }
-        openList.swap(rest);
+        openList.resize(keep);
     }
 
     void doNeighborNode(int parentG, const DIRECTION& d, _NODE n) {
@@ -125,7 +131,7 @@ public:
     bool findPath() {
         found = false;
         passes = 0;
-        std::vector<_NODE> mins;
+        std::vector<_NODE>& mins = m_mins;
         while (!found) {
             getMinFromOpen(mins);
             if (mins.empty()) break;
@@ -139,10 +145,11 @@ public:
         return found;
     }
 
-    void getFinalShortestPath(std::vector<engine::CCPoint>& points) const {
+    void getFinalShortestPath(std::vector<engine::CCPoint>& points) {
         points.clear();
         if (closeList.empty()) return;
-        std::vector<int> parent(size_t(w) * h, -1);
+        std::vector<int>& parent = m_parent;
+        parent.assign(size_t(w) * h, -1);
         for (const _NODE& n : closeList) {
             if (inBarrier(n.x, n.y)) continue;
             if (n.dx < -1 || n.dx > 1 || n.dy < -1 || n.dy > 1) continue;
@@ -150,7 +157,8 @@ public:
         }
         int startIndex = start.y * w + start.x;
         int cell = closeList.back().y * w + closeList.back().x;
-        std::vector<engine::CCPoint> back;
+        std::vector<engine::CCPoint>& back = m_back;
+        back.clear();
         back.push_back(engine::CCPoint(float(cell % w), float(h - cell / w - 1)));
         cell = parent[size_t(cell)];
         size_t guard = size_t(w) * h;
@@ -174,6 +182,12 @@ public:
     _NODE start, end;
     std::vector<uint8_t> barrier, openFlags, closeFlags;
     std::vector<_NODE> openList, closeList;
+
+private:
+    // Scratch reused by every pass and request.
+    std::vector<_NODE> m_mins;
+    std::vector<int> m_parent;
+    std::vector<engine::CCPoint> m_back;
 };
 
 }  // namespace vorn_test

@@ -99,6 +99,7 @@ protected:
                                    {"maps/open_grey.png", mapPng(openRows(10, 10), 1)},
                                    {"maps/corridor.png", mapPng(corridor)},
                                    {"maps/bend.png", mapPng({".....", "...##", "...##"}, 4)},
+                                   {"maps/step.png", mapPng({"...", "#..", "#..", "..."})},
                                    {"maps/broken.png", "not an image"}}));
     }
     void TearDown() override {
@@ -293,6 +294,13 @@ TEST_F(PathFinderTest, PackedPathsKeepTheirTurns) {
         // No corner cutting: the last step into (4,0) cannot be diagonal.
         {"'corridor8', 'maps/corridor.png', true, 1, 0, 4, 0, true", "1,3 3,3 3,0 4,0"},
         {"'turn', 'maps/bend.png', true, 0, 0, 4, 2, true", "2,2 4,2"},
+        // A turn right at the start: the first step goes right, then the
+        // path goes up beside the wall. The start is the origin of the first
+        // segment, so (1,0) stays; without it the walker went from (0,0)
+        // straight up to (1,3), through the wall at (0,1) and (0,2).
+        {"'step', 'maps/step.png', true, 0, 0, 1, 3, true", "1,0 1,3"},
+        {"'step4', 'maps/step.png', false, 0, 0, 1, 3, true", "1,0 1,3"},
+        {"'step unpacked', 'maps/step.png', true, 0, 0, 1, 3, false", "1,0 1,1 1,2 1,3"},
         {"'turn unpacked', 'maps/bend.png', true, 0, 0, 4, 2, false", "1,1 2,2 3,2 4,2"},
         {"'unpacked', 'maps/corridor.png', false, 1, 0, 3, 0, false", "1,1 1,2 1,3 2,3 3,3 3,2 3,1 3,0"},
     };
