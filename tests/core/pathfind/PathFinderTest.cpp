@@ -188,9 +188,12 @@ TEST_F(PathFinderTest, RequestsThatCannotSucceedAreAnsweredFalse) {
     host->step();
     EXPECT_EQ("true", host->eval("got[#got].ok"));
 
-    // A missing map name queues nothing.
-    EXPECT_EQ("-1", host->eval("PathFinder:getInstance():inquirePath(nil, true, ccp(0, 0), ccp(1, 1), false, "
-                               "function() end)"));
+    // A missing map name queues nothing: nil is refused by the binding, an
+    // empty name by the service.
+    EXPECT_NE(std::string::npos,
+              host->run("PathFinder:getInstance():inquirePath(nil, true, ccp(0, 0), ccp(1, 1), false, "
+                        "function() end)")
+                  .find("argument #2 is 'nil'; 'string' expected"));
     EXPECT_EQ(-1, ask("'empty', '', true, 0, 0, 1, 1"));
     EXPECT_EQ(0, finder()->getPendingCount());
     EXPECT_FALSE(finder()->isDeliveryScheduled());
@@ -255,7 +258,8 @@ TEST_F(PathFinderTest, RemoveMapWaitsForTheLastPendingAnswer) {
     waitForResults(2);
     host->step(2);
     EXPECT_EQ(2u, finder()->getMapCount());
-    host->run("PathFinder:getInstance():removeMap('maps/none.png'); PathFinder:getInstance():removeMap(nil)");
+    EXPECT_EQ("", host->run("PathFinder:getInstance():removeMap('maps/none.png')"));
+    EXPECT_NE("", host->run("PathFinder:getInstance():removeMap(nil)"));
     EXPECT_EQ(2u, finder()->getMapCount());
     host->run("PathFinder:getInstance():removeMap('maps/corridor.png')");
     EXPECT_EQ(1u, finder()->getMapCount());
