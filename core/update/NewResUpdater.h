@@ -53,9 +53,12 @@ private:
 
     // The main-thread half of packArrived.
     void startUnpacking(unsigned attempt);
+    void emptyUnpackingPack(const std::string& path);
     void forgetFinishedUnpackings();
     void cancelUnpackings();
 
     int m_zipProgressHandler = 0;
     std::vector<ZipProgress*> m_unpackings;  // retained; main thread
+    // The downloaded pack being unpacked, emptied when that fails; main thread.
+    std::string m_unpackingPack;
 };

@@ -305,7 +305,7 @@ void VornUpdater::onPackError(unsigned attempt, int code, const std::string& tex
 
 void VornUpdater::onPackSuccess(unsigned attempt, const std::string& path, const std::string& folder) {
     if (!m_status.update(attempt, [&](PackStatus::Report& r) { r.filePath = path; })) return;
-    bool unpacked = PackUnpack::unpack(path, folder);
+    bool unpacked = PackUnpack::unpackOrEmpty(path, folder);
     m_status.update(attempt, [&](PackStatus::Report& r) {
         if (!unpacked) {
             engine::log("zip uncompress is error >>>>> ");

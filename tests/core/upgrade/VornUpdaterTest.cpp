@@ -8,6 +8,7 @@
 #include "core/update/VornUpdater.h"
 #include "core/work/MainThreadQueue.h"
 #include "engine/platform/CCFileUtils.h"
+#include "tests/core/download/DownloadTestUtil.h"
 #include "tests/core/upgrade/UpgradeTestSupport.h"
 #include "tests/support/ScriptHost.h"
 #include "tests/support/TestSupport.h"
@@ -267,6 +268,33 @@ TEST_F(VornUpdaterTest, APackThatCannotBeUnpackedIsNeverASuccess) {
     EXPECT_NE(std::string::npos, clientVersion().find("version=\"1.0.0.1\""));
     upgrade_test::stepFrames(5);
     EXPECT_EQ("zipMd5Error", up()->getState());
+}
+
+TEST_F(VornUpdaterTest, AFullLengthPackThatCannotBeUnpackedIsEmptiedAndTheRetryFetchesItWhole) {
+    // A stale or damaged pack of the right length passes the salted-length
+    // digest but does not unpack.
+    std::string good = pack({{"res/a.txt", "version 2"}});
+    std::string damaged(good.size(), 'x');
+    planOnePack(damaged, upgrade_test::packDigest(good));
+    beginDownload();
+    auto settled = [&] {
+        return stepUntil([&] {
+            std::string last = lastEvent();
+            return last.compare(0, 11, "zipMd5Error") == 0 || last.compare(0, 10, "allSuccess") == 0;
+        });
+    };
+    ASSERT_TRUE(settled()) << events();
+    EXPECT_EQ("zipMd5Error 0 1 1 ", lastEvent());
+    // Emptied, so that the next attempt cannot take it for complete.
+    EXPECT_EQ(0, vorn_test::fileSize(folder() + "p1.zip"));
+
+    servePack("", "p1.zip", good);
+    ASSERT_EQ("", m_host->run("up:againUpgradeFun()"));
+    ASSERT_TRUE(settled()) << events();
+    EXPECT_EQ("allSuccess 0 1 1 ", lastEvent()) << events();
+    EXPECT_EQ("version 2", vorn_test::readFile(folder() + "res/a.txt"));
+    EXPECT_EQ(good, vorn_test::readFile(folder() + "p1.zip"));
+    EXPECT_NE(std::string::npos, clientVersion().find("version=\"1.0.0.2\"")) << clientVersion();
 }
 
 TEST_F(VornUpdaterTest, ARefusedContinuationIsAnError) {

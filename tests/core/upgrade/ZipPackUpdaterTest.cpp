@@ -13,6 +13,7 @@
 #include "core/work/MainThreadQueue.h"
 #include "engine/base/CCLog.h"
 #include "engine/platform/CCFileUtils.h"
+#include "tests/core/download/DownloadTestUtil.h"
 #include "tests/core/upgrade/UpgradeTestSupport.h"
 #include "tests/support/ScriptHost.h"
 #include "tests/support/TestSupport.h"
@@ -130,6 +131,9 @@ TEST_F(ZipPackTest, AnUnpackFailureIsNeverReportedAsSuccess) {
     std::vector<std::string> s = states(events());
     EXPECT_EQ(0, std::count(s.begin(), s.end(), "success"));
     EXPECT_FALSE(fileExists(writable() + "outside.txt"));
+    // Emptied: kept whole it would pass the length digest and fail again on
+    // every retry.
+    EXPECT_EQ(0, vorn_test::fileSize(localRes() + "p.zip"));
 }
 
 TEST_F(ZipPackTest, ErrorStatesFollowTheDownloadResult) {
@@ -196,6 +200,21 @@ TEST_F(ZipPackTest, NewResUpdaterUnpacks250EntriesAHundredPerFrame) {
     }
     // The per-frame report stopped when the unpacking began.
     EXPECT_FALSE(NewResUpdater::getInstance()->isReportScheduled());
+}
+
+TEST_F(ZipPackTest, NewResUpdaterEmptiesADownloadedPackThatFailsToUnpackButNotAScriptsArchive) {
+    std::string data = pack({{"ok.txt", "fine"}, {"../outside.txt", "escape"}});
+    std::string url = serve("p.zip", data);
+    ASSERT_EQ("", run("u = NewResUpdater:getInstance(); u:initPath(); u:setDownCompleteFun(state); u:start()"));
+    ASSERT_EQ("", run("u:startDownZip('p', '" + url + "', '" + upgrade_test::packDigest(data) + "')"));
+    ASSERT_TRUE(waitFor("zipError")) << m_host->eval("joined()");
+    EXPECT_EQ(0, vorn_test::fileSize(localRes() + "p.zip"));
+    // The same archive handed over by a script stays as it is.
+    vorn_test::TempDir packs;
+    std::string own = packs.write("own.zip", data);
+    ASSERT_EQ("", run("events = {}; u:zipUncompress('" + own + "')"));
+    ASSERT_TRUE(waitFor("zipError")) << m_host->eval("joined()");
+    EXPECT_EQ(data, vorn_test::readFile(own));
 }
 
 TEST_F(ZipPackTest, NewResUpdaterReportsARefusedHandOver) {
