@@ -154,6 +154,7 @@ private:
     std::string m_curMd5;
     std::map<std::string, VornFileInfo> m_chain;  // keyed by the "from" version
     int m_packCount = 0;
+    int64_t m_chainSize = 0;  // the sum of the chain's pack sizes
     int m_packsStarted = 0;
     int m_packsApplied = 0;  // packs of this chain unpacked so far
     int m_planHandler = 0;

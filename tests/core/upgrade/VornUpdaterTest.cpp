@@ -7,6 +7,7 @@
 
 #include "core/update/VornUpdater.h"
 #include "core/work/MainThreadQueue.h"
+#include "engine/base/CCLog.h"
 #include "engine/platform/CCFileUtils.h"
 #include "tests/core/download/DownloadTestUtil.h"
 #include "tests/core/upgrade/UpgradeTestSupport.h"
@@ -225,6 +226,43 @@ TEST_F(VornUpdaterTest, NextAttributesThatLoopEndTheChain) {
     EXPECT_FALSE(up()->parseServerXML(writeList("<list url=\"file:///etc\" version=\"2\"/>")));
     EXPECT_FALSE(up()->parseServerXML(writeList("<list url=\"http://x\"/>")));
     EXPECT_FALSE(up()->parseServerXML(writeList("not xml")));
+}
+
+TEST_F(VornUpdaterTest, PackSizesThatAreNotSizesOrOverflowMakeTheListMalformed) {
+    setVersion("1.0.0.5");
+    struct Case {
+        std::string first, second;
+        bool ok;
+    } cases[] = {
+        {"29223372036854775807", "1", false},  // beyond 2^63
+        {"9223372036854775000", "9223372036854775000", false},  // the sum overflows
+        {"-5", "1", false},
+        {"12ab", "1", false},
+        {" 7", "1", false},
+        {"0x10", "1", false},
+        {"9223372036854775000", "807", true},  // exactly 2^63 - 1
+        {"1500", "2500", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first + " + " + c.second);
+        std::string list = writeList(serverList(base(), "", "1.0.2.5",
+                                                {{"1.0.0.5", "a.zip", "1.0.1.5", c.first, "", ""},
+                                                 {"1.0.1.5", "b.zip", "1.0.2.5", c.second, "", ""}}));
+        engine::LogCapture::start();
+        beginUpdate(list);
+        engine::LogCapture::stop();
+        ASSERT_EQ(++n, eventCount());
+        if (c.ok) {
+            EXPECT_EQ(2u, up()->chain().size());
+            EXPECT_NE(std::string::npos, lastEvent().find("plan 0 0 0 true ")) << lastEvent();
+        } else {
+            EXPECT_EQ("plan 0 0 0 false 0 0", lastEvent());
+            EXPECT_TRUE(up()->chain().empty());
+            EXPECT_TRUE(engine::LogCapture::contains("the list is malformed"));
+        }
+    }
+    EXPECT_EQ("plan 0 0 0 true 4000 0", lastEvent());
 }
 
 TEST_F(VornUpdaterTest, EverySecondRetryMovesToTheNextServer) {
