@@ -193,6 +193,50 @@ TEST_F(FileDownloadUtilTest, ResultCodesOfFailures) {
     EXPECT_EQ("print('v')", readFile(out + "free/file.lua"));
 }
 
+TEST_F(FileDownloadUtilTest, FileNamesComeFromTheUrlPathAndLogsHideQueries) {
+    auto& nginx = DownloadPeers::nginx();
+    nginx.writeFile("n/tok.bin", "signed content");
+    nginx.writeFile("n/two words.txt", "decoded");
+    const std::string signedUrl = nginx.url("/n/tok.bin?token=s3cr3t&v=2#frag");
+    const std::string spaced = nginx.url("/n/two%20words.txt?cache=b0st");
+    const std::string slashed = nginx.url("/n/a%2Fb.txt?token=s3cr3t");
+    engine::LogCapture::start();
+    util->addDownloadTask(signedUrl.c_str(), (out + "s/").c_str(), "", nullptr, recorder(), false);
+    util->addDownloadTask(spaced.c_str(), (out + "s/").c_str(), "", nullptr, recorder(), false);
+    util->addDownloadTask(slashed.c_str(), (out + "s/").c_str(), "", nullptr, recorder(), false);
+    ASSERT_TRUE(stepUntilFinish());
+    engine::LogCapture::stop();
+    ASSERT_EQ(3u, done.size());
+    EXPECT_EQ(0, done[0].ret);
+    EXPECT_EQ(signedUrl, done[0].url);  // the caller gets its URL back unchanged
+    EXPECT_EQ("signed content", readFile(out + "s/tok.bin"));
+    EXPECT_EQ(0, done[1].ret);
+    EXPECT_EQ("decoded", readFile(out + "s/two words.txt"));
+    EXPECT_EQ(kDownloadFileError, done[2].ret);  // a name with a separator is refused
+    EXPECT_EQ(0, std::system(("test -z \"$(ls -A " + out + "s/ | grep -v -e '^tok.bin$' -e '^two words.txt$')\"").c_str()));
+    for (const engine::LogLine& line : engine::LogCapture::lines()) {
+        EXPECT_EQ(std::string::npos, line.text.find("s3cr3t")) << line.text;
+        EXPECT_EQ(std::string::npos, line.text.find("b0st")) << line.text;
+    }
+    EXPECT_TRUE(engine::LogCapture::contains("addDownloadTask: url=" + nginx.url("/n/tok.bin")));
+}
+
+TEST(FileDownloadUtilStartUp, LeftoversOfEarlierRunsAreRemoved) {
+    ScriptHost host({{"scripts/main.lua", "x = 1"}}, false);
+    host.dir().write("writable/temp/7/pack.zip", "partial pack of a killed run");
+    host.dir().write("writable/temp/3/a.png", "");
+    host.dir().write("writable/temp/stray.bin", "x");
+    host.dir().write("writable/keep.txt", "not ours to remove");
+    host.start();
+    const std::string temp = FileDownloadUtil::getInstance()->getTempFolder();
+    EXPECT_EQ(host.dir().path() + "/writable/temp/", temp);
+    EXPECT_FALSE(pathExists(temp + "7"));
+    EXPECT_FALSE(pathExists(temp + "3"));
+    EXPECT_FALSE(pathExists(temp + "stray.bin"));
+    EXPECT_TRUE(pathExists(temp));
+    EXPECT_EQ("not ours to remove", readFile(host.dir().path() + "/writable/keep.txt"));
+}
+
 TEST_F(FileDownloadUtilTest, ACallbackMayQueueMoreAndFinishComesLast) {
     DownloadPeers::nginx().writeFile("c/one.txt", "1");
     DownloadPeers::nginx().writeFile("c/two.txt", "2");
