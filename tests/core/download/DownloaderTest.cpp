@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "core/update/Downloader.h"
@@ -186,4 +189,50 @@ TEST(DownloaderTest, DestroyingItStopsARunningTransfer) {
     downloader.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(pathExists(dir.path() + "/s"));
+}
+
+namespace {
+
+// A body that does not leave until the test lets it (it touches nothing of
+// the object, as thread_ex requires of a body that may outlive a stop).
+std::mutex g_holdMutex;
+std::condition_variable g_holdCv;
+bool g_hold = true;
+std::atomic<bool> g_bodyRunning{false};
+
+class StuckDownloader : public net::Downloader {
+public:
+    void Run() override {
+        g_bodyRunning.store(true);
+        std::unique_lock<std::mutex> lock(g_holdMutex);
+        g_holdCv.wait_for(lock, std::chrono::seconds(60), [] { return !g_hold; });
+    }
+};
+
+void releaseBody() {
+    std::lock_guard<std::mutex> lock(g_holdMutex);
+    g_hold = false;
+    g_holdCv.notify_all();
+}
+
+}  // namespace
+
+TEST(DownloaderTest, TheDestructorWaitsForItsWorkerWithABound) {
+    auto downloader = std::make_unique<StuckDownloader>();
+    ASSERT_TRUE(downloader->append("s", "http://127.0.0.1:1/x", "/nonexistent/x"));
+    ASSERT_TRUE(waitFor([] { return g_bodyRunning.load(); }));
+    engine::LogCapture::start();
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer([&] {
+        downloader.reset();
+        destroyed.store(true);
+    });
+    // The destructor gives up after its bound, logs and returns.
+    const bool logged =
+        waitFor([] { return engine::LogCapture::contains("[c++][Downloader] worker did not stop"); }, nullptr, 30);
+    releaseBody();
+    EXPECT_TRUE(logged);
+    EXPECT_TRUE(waitFor([&] { return destroyed.load(); }, nullptr, 30));
+    destroyer.join();
+    engine::LogCapture::stop();
 }
