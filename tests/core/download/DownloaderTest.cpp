@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include <curl/curl.h>
+
 #include "core/update/Downloader.h"
 #include "engine/base/CCLog.h"
 #include "tests/core/download/DownloadPeers.h"
@@ -135,6 +137,30 @@ TEST(DownloaderTest, AFailedDownloadKeepsTheFileThatWasThere) {
     EXPECT_EQ(-2, downloadOne(DownloadPeers::bad().url("/mismatch/keep/100/9"), path).ret);
     EXPECT_EQ("the good old file", readFile(path));
     EXPECT_EQ(-1, downloadOne(DownloadPeers::nginx().url("/status/404"), dir.path() + "/no/such/dir/x").ret);
+}
+
+TEST(DownloaderTest, TlsPeersAreVerified) {
+    TempDir dir;
+    auto& nginx = DownloadPeers::nginx();
+    auto& wrong = DownloadPeers::wrongName();
+    ASSERT_TRUE(wrong.started()) << wrong.error();
+    nginx.writeFile("tls/a.bin", "secret payload");
+    wrong.writeFile("tls/a.bin", "secret payload");
+    {
+        // A certificate from a CA the client does not know.
+        DownloadPeers::TrustOnly foreign(wrong.caFile());
+        EXPECT_EQ(CURLE_PEER_FAILED_VERIFICATION, downloadOne(nginx.tlsUrl("/tls/a.bin"), dir.path() + "/ca").ret);
+    }
+    {
+        // A trusted certificate for another host name.
+        DownloadPeers::TrustOnly trusted(wrong.caFile());
+        EXPECT_EQ(CURLE_PEER_FAILED_VERIFICATION, downloadOne(wrong.tlsUrl("/tls/a.bin"), dir.path() + "/host").ret);
+    }
+    EXPECT_FALSE(pathExists(dir.path() + "/ca"));
+    EXPECT_FALSE(pathExists(dir.path() + "/host"));
+    // The same server with its own CA trusted.
+    EXPECT_EQ(0, downloadOne(nginx.tlsUrl("/tls/a.bin"), dir.path() + "/ok").ret);
+    EXPECT_EQ("secret payload", readFile(dir.path() + "/ok"));
 }
 
 TEST(DownloaderTest, LogsShowNeitherCredentialsNorQueries) {

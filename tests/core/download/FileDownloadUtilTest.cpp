@@ -221,6 +221,26 @@ TEST_F(FileDownloadUtilTest, FileNamesComeFromTheUrlPathAndLogsHideQueries) {
     EXPECT_TRUE(engine::LogCapture::contains("addDownloadTask: url=" + nginx.url("/n/tok.bin")));
 }
 
+TEST_F(FileDownloadUtilTest, TlsPeersAreVerified) {
+    auto& wrong = DownloadPeers::wrongName();
+    ASSERT_TRUE(wrong.started()) << wrong.error();
+    wrong.writeFile("t/a.txt", "payload");
+    DownloadPeers::nginx().writeFile("t/a.txt", "payload");
+    const std::string unknownCa = DownloadPeers::nginx().tlsUrl("/t/a.txt"), otherHost = wrong.tlsUrl("/t/a.txt");
+    {
+        DownloadPeers::TrustOnly trusted(wrong.caFile());
+        util->addDownloadTask(unknownCa.c_str(), (out + "ca/").c_str(), "", nullptr, recorder(), false);
+        util->addDownloadTask(otherHost.c_str(), (out + "host/").c_str(), "", nullptr, recorder(), false);
+        ASSERT_TRUE(stepUntilFinish());
+    }
+    EXPECT_EQ((std::vector<std::string>{"download_failed|60|" + unknownCa + "|" + out + "ca/",
+                                        "download_failed|60|" + otherHost + "|" + out + "host/",
+                                        "download_finish|-1||"}),
+              events());
+    EXPECT_FALSE(pathExists(out + "ca/a.txt"));
+    EXPECT_FALSE(pathExists(out + "host/a.txt"));
+}
+
 TEST(FileDownloadUtilStartUp, LeftoversOfEarlierRunsAreRemoved) {
     ScriptHost host({{"scripts/main.lua", "x = 1"}}, false);
     host.dir().write("writable/temp/7/pack.zip", "partial pack of a killed run");
