@@ -2,8 +2,12 @@
 // events and callbacks in order on the main thread, destinations, unpacking,
 // one temporary file per task, result codes, and a bounded exit while a
 // transfer stalls. Frames are stepped; waits are bounded polls.
+#include <curl/curl.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <atomic>
 
 #include <memory>
 #include <vector>
@@ -23,6 +27,22 @@ using vorn_test::readFile;
 using vorn_test::ScriptHost;
 using vorn_test::waitFor;
 using vorn_test::pathExists;
+
+// libcurl's handle creation as libvorn calls it, with a switch that makes
+// the next calls fail (as curl_easy_init does when it runs out of memory).
+// The rest of the time it is libcurl's own.
+namespace {
+std::atomic<int> g_failHandles{0};
+}
+
+extern "C" CURL* curl_easy_init() {
+    typedef CURL* (*InitFn)();
+    static InitFn real = reinterpret_cast<InitFn>(dlsym(RTLD_NEXT, "curl_easy_init"));
+    int left = g_failHandles.load();
+    while (left > 0)
+        if (g_failHandles.compare_exchange_weak(left, left - 1)) return nullptr;
+    return real ? real() : nullptr;
+}
 
 namespace {
 
@@ -239,6 +259,32 @@ TEST_F(FileDownloadUtilTest, TlsPeersAreVerified) {
               events());
     EXPECT_FALSE(pathExists(out + "ca/a.txt"));
     EXPECT_FALSE(pathExists(out + "host/a.txt"));
+}
+
+TEST_F(FileDownloadUtilTest, AWorkerWithoutAHandleReportsFinishThenInterruptAndKeepsItsTasks) {
+    auto& nginx = DownloadPeers::nginx();
+    nginx.writeFile("i/a.txt", "A");
+    nginx.writeFile("i/b.txt", "B");
+    const std::string a = nginx.url("/i/a.txt"), b = nginx.url("/i/b.txt");
+    g_failHandles.store(1);
+    util->addDownloadTask(a.c_str(), out.c_str(), "", nullptr, recorder(), false);
+    ASSERT_TRUE(waitFor([&] { return events().size() >= 2; }, [&] { host->step(1); }));
+    g_failHandles.store(0);
+    // Both in the same update, finish first; the task is still queued.
+    EXPECT_EQ((std::vector<std::string>{"download_finish|-1||", "download_inerrupt|-1||"}), events());
+    EXPECT_TRUE(done.empty());
+    EXPECT_EQ(1u, util->getPendingCount());
+    EXPECT_FALSE(util->isUpdateScheduled());
+    host->step(5);
+    EXPECT_EQ(2u, events().size());  // reported once
+    // The next task starts a worker that takes both.
+    util->addDownloadTask(b.c_str(), out.c_str(), "", nullptr, recorder(), false);
+    ASSERT_TRUE(stepUntilFinish());
+    EXPECT_EQ((std::vector<std::string>{"download_finish|-1||", "download_inerrupt|-1||", "download_success|0|" + a + "|" + out,
+                                        "download_success|0|" + b + "|" + out, "download_finish|-1||"}),
+              events());
+    EXPECT_EQ("A", readFile(out + "a.txt"));
+    EXPECT_EQ("B", readFile(out + "b.txt"));
 }
 
 TEST(FileDownloadUtilStartUp, LeftoversOfEarlierRunsAreRemoved) {

@@ -345,15 +345,28 @@ TEST_F(VornUpdaterTest, ARefusedContinuationIsAnError) {
 }
 
 TEST_F(VornUpdaterTest, FinishUpgradeStopsTheChainAndReleasesTheHandlers) {
-    std::string p1 = pack({{"a.txt", "2"}});
-    planOnePack(p1, upgrade_test::packDigest(p1));
+    // About ten seconds of transfer at the slow location's rate.
+    std::string p1 = upgrade_test::makePack({{"a.txt", "2"}}, 640 * 1024);
+    servePack("", "p1.zip", p1);
+    setVersion("1.0.0.1");
+    beginUpdate(writeList(serverList(s_nginx->url("/slow/" + m_name), "", "1.0.0.2",
+                                     {{"1.0.0.1", "p1.zip", "1.0.0.2", "", "", upgrade_test::packDigest(p1)}})));
     beginDownload();
+    // The transfer is under way.
+    ASSERT_TRUE(stepUntil([&] { return up()->getState() == "progress"; })) << up()->getState();
     ASSERT_EQ("", m_host->run("up:finishUpgrade()"));
     EXPECT_FALSE(up()->isReportScheduled());
     int before = eventCount();
+    // The transfer ends (nginx logs it then): cut off, long before the pack
+    // was whole.
+    const std::string uri = "/slow/" + m_name + "/p1.zip";
+    ASSERT_TRUE(stepUntil([&] { return upgrade_test::sentBytes(*s_nginx, uri) >= 0; }, 20000)) << s_nginx->accessLog();
+    EXPECT_LT(upgrade_test::sentBytes(*s_nginx, uri), static_cast<int64_t>(p1.size()) / 2);
     upgrade_test::stepFrames(30);
     EXPECT_EQ(before, eventCount());
-    // Nothing records a version any more.
+    EXPECT_EQ("progress", up()->getState());
+    // Nothing is unpacked and nothing records a version any more.
+    EXPECT_FALSE(upgrade_test::fileExists(folder() + "a.txt"));
     EXPECT_NE(std::string::npos, clientVersion().find("version=\"1.0.0.1\""));
 }
 

@@ -169,15 +169,23 @@ TEST_F(ZipPackTest, VornUpdaterNewWorksWithoutAHandlerAndCancels) {
         << VornUpdaterNew::getInstance()->getState();
     EXPECT_EQ("new", vorn_test::readFile(versionFolder() + "res/n.txt"));
 
-    // A cancelled download reports nothing more.
-    std::string slow = serve("big.zip", pack({{"b.txt", "b"}}, 400 * 1024), true);
+    // A cancelled download ends its transfer and reports nothing more.
+    // Whole, the pack would take about ten seconds.
+    std::string big = pack({{"b.txt", "b"}}, 2 * 1024 * 1024);
+    std::string slow = serve("big.zip", big, true);
     ASSERT_EQ("", run("u:setDownCompleteFun(state); u:startDownZip('big', '" + slow + "', '')"));
     ASSERT_TRUE(waitFor("progress"));
     ASSERT_EQ("", run("u:cancelDown()"));
     std::string stateAfterCancel = VornUpdaterNew::getInstance()->getState();
-    stepFrames(60);
+    const std::string uri = "/slow/" + m_name + "/big.zip";
+    // nginx logs the transfer when it ends: cut off by the cancel.
+    ASSERT_TRUE(stepUntil([&] { return upgrade_test::sentBytes(*s_nginx, uri) >= 0; }, 20000)) << s_nginx->accessLog();
+    EXPECT_LT(upgrade_test::sentBytes(*s_nginx, uri), static_cast<int64_t>(big.size()) / 2);
+    stepFrames(30);
     EXPECT_EQ(stateAfterCancel, VornUpdaterNew::getInstance()->getState());
+    EXPECT_EQ("progress", stateAfterCancel);
     EXPECT_FALSE(fileExists(versionFolder() + "b.txt"));
+    EXPECT_GT(static_cast<int64_t>(big.size()), vorn_test::fileSize(versionFolder() + "big.zip"));
 }
 
 TEST_F(ZipPackTest, NewResUpdaterUnpacks250EntriesAHundredPerFrame) {
