@@ -40,7 +40,9 @@
 // The download thread touches only m_status (state, error detail, file
 // path, sizes, attempt number, under its lock), the downloader and the files;
 // unpacking happens there, and only then is "success" set and the
-// continuation posted to the main-thread queue. The client version
+// continuation posted to the main-thread queue. A pack that fails to unpack
+// is emptied ("zipMd5Error"; PackUnpack), so againUpgradeFun fetches it whole
+// instead of resuming past its end. The client version
 // document, the chain, scheduling and every script call belong to the main
 // thread.
 #include <cstdint>
