@@ -126,9 +126,12 @@ int ZipUnpacker::createTemp(const std::string& folder, std::string* path) {
 
 bool ZipUnpacker::commit() {
     if (m_pending.empty()) return true;
-    // Durable before any rename: one pass over the file system, or each file.
-    int dir = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool synced = dir >= 0 && ::syncfs(dir) == 0;
+    // Durable before an installed file is replaced: one pass over the file
+    // system, or each file.
+    bool replaces = false;
+    for (const Pending& p : m_pending) replaces = replaces || p.replaces;
+    int dir = replaces ? ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    bool synced = !replaces || (dir >= 0 && ::syncfs(dir) == 0);
     if (dir >= 0) ::close(dir);
     if (!synced) {
         for (const Pending& p : m_pending) {
@@ -280,7 +283,8 @@ bool ZipUnpacker::unpackCurrent() {
         if (readError) return failEntry(kReadEntry, entry, "cannot unpack " + entry, readError);
         return failEntry(kWriteFailed, entry, "cannot unpack " + entry);
     }
-    m_pending.push_back({tmp, full, entry, m_done});
+    struct stat installed;
+    m_pending.push_back({tmp, full, entry, m_done, ::lstat(full.c_str(), &installed) == 0});
     m_pendingTemps.insert(tmp);
     m_pendingBytes += read;
     return true;

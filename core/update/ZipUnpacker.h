@@ -18,11 +18,13 @@
 // with an entry nor with an installed file. Every write, the close, the
 // entry's CRC and its size are checked. Entries are installed in batches
 // (up to kBatchEntries entries or kBatchBytes bytes, and at the end of every
-// step): the batch's temporary files are made durable at once (one syncfs of
-// the destination's file system; an fsync of each when that fails), then
-// renamed over their targets in archive order. A kill at any moment leaves
-// every target either old or new and whole; a power loss cannot leave a
-// renamed target without its data. An entry whose target is the name of a
+// step): when the batch replaces installed files, its temporary files are
+// first made durable at once (one syncfs of the destination's file system;
+// an fsync of each when that fails), then all are renamed over their targets
+// in archive order. A kill at any moment leaves every target either old or
+// new and whole; a power loss cannot replace an installed file by one
+// without its data. (Renaming each file over an installed one without that
+// makes ext4 flush every file on its own, one at a time: the slow way.) An entry whose target is the name of a
 // temporary file still waiting in the batch installs the batch first. On a
 // failure the entries before the failing one are installed (they stay), the
 // temporary files of the failing entry are removed, and nothing after it is
@@ -105,6 +107,7 @@ private:
     struct Pending {
         std::string temp, full, entry;
         uint64_t index;  // the entry's position in the archive
+        bool replaces;   // an installed file is at `full`
     };
 
     bool unpackCurrent();
