@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/sdk/JniInterfaceHelper.h"
 #include "core/sdk/PlatformConfig.h"
 #include "core/sdk/PlatformHandlerFactory.h"
 #include "core/sdk/PlatformInterface.h"
@@ -42,9 +43,12 @@ void ComSdk::purgeInstance() {
     delete instance;
 }
 
-ComSdk::ComSdk() : m_version(kVersionPrefix) {}
+ComSdk::ComSdk() : m_version(kVersionPrefix) { JniInterfaceHelper::setDebugLogging(false); }
 
-ComSdk::~ComSdk() { delete m_platform; }
+ComSdk::~ComSdk() {
+    delete m_platform;
+    JniInterfaceHelper::setDebugLogging(false);
+}
 
 int ComSdk::initPlatform(const char* configText) {
     if (!configText || !*configText) {
@@ -106,6 +110,7 @@ void ComSdk::setDelegate(SdkDelegate* delegate) {
 void ComSdk::setDebugMode(bool on) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_debugMode = on;
+    JniInterfaceHelper::setDebugLogging(on);  // Java exception messages only in debug mode
 }
 
 bool ComSdk::debugMode() const {

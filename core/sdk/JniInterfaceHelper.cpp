@@ -198,30 +198,56 @@ bool JniInterfaceHelper::getMethodInfo(JniMethodInfo& info, JNIEnv* env, const c
     return true;
 }
 
+namespace {
+
+std::atomic<bool> g_debugLogging{false};
+
+// Calls a no-argument String method of obj; "" when anything fails (a new
+// exception on the way is cleared).
+std::string callStringMethod(JNIEnv* env, jobject obj, jclass cls, const char* name) {
+    jmethodID id = cls ? env->GetMethodID(cls, name, "()Ljava/lang/String;") : nullptr;
+    if (env->ExceptionCheck()) env->ExceptionClear();
+    if (!id) return std::string();
+    jstring s = static_cast<jstring>(env->CallObjectMethod(obj, id));
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+        return std::string();
+    }
+    return s ? JniInterfaceHelper::jstring2string(env, s) : std::string();
+}
+
+}  // namespace
+
+void JniInterfaceHelper::setDebugLogging(bool on) { g_debugLogging.store(on); }
+
+bool JniInterfaceHelper::debugLogging() { return g_debugLogging.load(); }
+
 bool JniInterfaceHelper::checkException(JNIEnv* env, const char* context) {
     if (!env || !env->ExceptionCheck()) return false;
     jthrowable thrown = env->ExceptionOccurred();
     env->ExceptionClear();
-    // The exception's own text (toString); anything going wrong on the way
-    // is cleared too, and the line says only that an exception was thrown.
-    std::string text = "a Java exception";
-    if (thrown && env->PushLocalFrame(4) == 0) {
-        jclass objectClass = env->GetObjectClass(thrown);
-        jmethodID toString =
-            objectClass ? env->GetMethodID(objectClass, "toString", "()Ljava/lang/String;") : nullptr;
+    // The exception's class name; its message only in debug mode. Anything
+    // going wrong on the way is cleared too, and the line then says only
+    // that an exception was thrown.
+    std::string className, message;
+    const bool debug = debugLogging();
+    if (thrown && env->PushLocalFrame(8) == 0) {
+        jclass thrownClass = env->GetObjectClass(thrown);
+        jclass classClass = thrownClass ? env->GetObjectClass(thrownClass) : nullptr;
         if (env->ExceptionCheck()) env->ExceptionClear();
-        jstring s = toString ? static_cast<jstring>(env->CallObjectMethod(thrown, toString)) : nullptr;
-        if (env->ExceptionCheck()) {
-            env->ExceptionClear();
-        } else if (s) {
-            text = jstring2string(env, s);
-        }
+        className = callStringMethod(env, thrownClass, classClass, "getName");
+        if (debug) message = callStringMethod(env, thrown, thrownClass, "getMessage");
         env->PopLocalFrame(nullptr);
     } else if (env->ExceptionCheck()) {
         env->ExceptionClear();
     }
     if (thrown) env->DeleteLocalRef(thrown);
-    engine::log("%s: %s", context ? context : "[JniInterfaceHelper]", text.c_str());
+    const char* where = context ? context : "[JniInterfaceHelper]";
+    if (className.empty()) className = "a Java exception";
+    if (debug && !message.empty())
+        engine::log("%s: %s: %s", where, className.c_str(), message.c_str());
+    else
+        engine::log("%s: %s", where, className.c_str());
     return true;
 }
 

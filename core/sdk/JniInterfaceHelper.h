@@ -19,7 +19,10 @@
 // both ways so that standard UTF-8 round-trips; invalid bytes become U+FFFD.
 //
 // Exceptions: checkException() after every lookup and call logs the pending
-// exception (its toString) with the caller's context and clears it.
+// exception with the caller's context and clears it: its class name only,
+// and its message too in debug mode (setDebugLogging, which the SDK kit's
+// debug mode switches). A message can carry anything the Java side was given
+// (the SDK's app key among it), so it never reaches a release log.
 //
 // Threads: the VM pointer is atomic; one mutex guards the class cache.
 #include <jni.h>
@@ -71,9 +74,12 @@ public:
     static bool getMethodInfo(JniMethodInfo& info, JNIEnv* env, const char* className, const char* methodName,
                               const char* signature);
 
-    // True when an exception was pending: logged as "<context>: <exception>"
-    // and cleared.
+    // True when an exception was pending: logged as "<context>: <class>"
+    // ("<context>: <class>: <message>" in debug mode) and cleared.
     static bool checkException(JNIEnv* env, const char* context);
+    // Whether exception messages are logged; off by default. Any thread.
+    static void setDebugLogging(bool on);
+    static bool debugLogging();
 
     // Java string to standard UTF-8 (empty for a null string); the chars are
     // released before returning.

@@ -210,12 +210,21 @@ bool AutoUpgradeHelper::parseVersionFile(const std::string& path) {
     XMLDocument* doc = UpdateXml::load(engine::CCFileUtils::sharedFileUtils()->fullPathForFilename(path));
     if (!doc) return false;
     XMLElement* root = doc->FirstChildElement();
+    // A well-formed page that is not a version file (a captive portal's
+    // login page) has no version: the check fails and nothing changes.
+    int remoteVersion = 0;
+    if (!root->Attribute("version") || root->QueryIntAttribute("version", &remoteVersion) != tinyxml2::XML_SUCCESS) {
+        engine::log("[c++][AutoUpgradeHelper] version file: the root <%s> has no numeric version; not a version file",
+                    root->Name());
+        delete doc;
+        return false;
+    }
     std::string base = UpdateXml::attribute(root, "url");
     if (UpdateNames::isHttpUrl(base))
         m_baseUrl = base;
     else if (!base.empty())
         engine::log("[c++][AutoUpgradeHelper] version file: the base URL is not http or https; ignored");
-    m_remoteVersion = root->IntAttribute("version", 0);
+    m_remoteVersion = remoteVersion;
     for (XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
         FileInfo entry;
         entry.path = UpdateXml::attribute(e, "path");

@@ -10,7 +10,7 @@
 //
 // Version file (downloaded, XML): the first element is the root (name not
 // checked) with "url" (base URL of the files; absent or empty keeps the base
-// of the previous check) and "version" (integer, 0 when absent). Every child
+// of the previous check) and "version" (integer, required). Every child
 // element is one file: "path" (relative, "/" separators) and "md5" (text).
 // A file's URL is base + "/" + path.
 //
@@ -22,8 +22,9 @@
 // - checkUpgrade downloads the version file and tells the check handler
 //   (code, local version before the check, remote version, upgrade needed);
 //   a failed download gives (code, 0, 0, false). A version file that cannot
-//   be read or has no root element gives (-1, 0, 0, false) and changes
-//   nothing (the version is not advanced on an error page).
+//   be read, has no root element, or whose root has no integer "version"
+//   (a well-formed portal or error page) gives (-1, 0, 0, false) and changes
+//   nothing: neither the versions, nor the base URL, nor the saved list.
 // - Entries whose path is empty, absolute ("/..."), contains a ".." component
 //   or a NUL are skipped with a log line: nothing is written outside the
 //   upgrade folder.

@@ -10,6 +10,7 @@
 #include "core/update/CurlDownDelegate.h"
 #include "core/update/CurlHandle.h"
 #include "core/update/QueuedTransfer.h"
+#include "core/update/UpdateNames.h"
 #include "core/util/MD5Util.h"
 #include "engine/base/CCLog.h"
 #include "engine/platform/CCFileUtils.h"
@@ -225,6 +226,12 @@ void CurlDown::placeFolderFirst(const std::string& folder) {
 
 void CurlDown::downloadControler() {
     engine::log("--1-");
+    std::string name;
+    if (!UpdateNames::urlPathFileName(mUrl, &name)) {
+        engine::log("[c++][CurlDown] no usable file name in url=%s", CurlHandle::loggableUrl(mUrl).c_str());
+        report([](CurlDownDelegate* d) { d->onError(netError, ""); });
+        return;
+    }
     int64_t remote = getDownloadFileLenth();
     if (remote <= 0) {
         engine::log("download file fail...");
@@ -234,8 +241,7 @@ void CurlDown::downloadControler() {
     const std::string folder = mFilePath;
     placeFolderFirst(folder);
     engine::log("--2-mFileLenth:%f", static_cast<double>(remote));
-    size_t slash = mUrl.rfind('/');
-    mFileName = slash == std::string::npos ? mUrl : mUrl.substr(slash + 1);
+    mFileName = name;
     mFilePath = folder + mFileName;
     engine::log("--3-");
     engine::log("mFileName:%s;", mFileName.c_str());

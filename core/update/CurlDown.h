@@ -5,12 +5,15 @@
 //
 // downloadControler() runs the whole download synchronously on the calling
 // thread (an updater's download thread):
+//   0. The file name is the last segment of the URL's path, percent-decoded
+//      (UpdateNames::urlPathFileName); a URL without a usable one is
+//      refused at once: onError(netError, "").
 //   1. HEAD size query (getDownloadFileLenth): a failed request, a final
 //      status other than 2xx, or a size below 1024 bytes (also an unknown
 //      one) is a broken package: onError(netError, "").
 //   2. The local folder goes to the front of the file utilities' search
 //      paths (on the main thread, without duplicates; see below).
-//   3. download(): one resumable transfer into folder + the URL's file name.
+//   3. download(): one resumable transfer into folder + that file name.
 //      Body bytes are written only when they continue the file: 200 on a
 //      fresh transfer, 206 whose Content-Range starts at the local length.
 //      A local file longer than the remote one is emptied first. 416 on a
@@ -94,7 +97,7 @@ public:
 
     // Fields (read them only from the thread that runs downloadControler,
     // or once it has ended).
-    std::string mFileName;  // the URL after its last "/"
+    std::string mFileName;  // the last segment of the URL's path, decoded (UpdateNames)
     std::atomic<bool> mStopDown{false};
     std::string mDigest;    // expected salted-length digest, may be empty
     void* mCurl = nullptr;  // CURL* of the current transfer

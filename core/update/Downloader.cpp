@@ -19,8 +19,10 @@ Downloader::Downloader() { CurlHandle::globalInit(); }
 Downloader::~Downloader() {
     // The body runs this class's code: stop it (aborting its transfer) and
     // wait for it before the members go.
+    // The same bounded wait as every other thread's owner: a body that does
+    // not leave in time is logged, never waited for without end.
     m_stop.store(true);
-    if (!StopThread(-1)) engine::log("[c++][Downloader] worker did not stop");
+    if (!StopThread(thread_ex::kDefaultStopWaitMs)) engine::log("[c++][Downloader] worker did not stop");
 }
 
 bool Downloader::append(const char* name, const char* url, const char* path) {

@@ -28,7 +28,9 @@
 //                               object may be destroyed (when no finished
 //                               task waits). Destroying it earlier is still
 //                               safe: the destructor stops the worker
-//                               (aborting its transfer) and waits for it.
+//                               (aborting its transfer) and waits for it,
+//                               at most thread_ex::kDefaultStopWaitMs (then
+//                               it logs "worker did not stop" and goes on).
 #include <atomic>
 #include <cstdint>
 #include <deque>

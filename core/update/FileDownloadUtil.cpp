@@ -7,10 +7,13 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 #include "core/script/ScriptBridge.h"
 #include "core/update/CurlHandle.h"
 #include "core/update/QueuedTransfer.h"
+#include "core/update/UpdateNames.h"
 #include "core/update/ZipUnpacker.h"
 #include "core/util/FuncHelperUtil.h"
 #include "core/work/AutoLock.h"
@@ -27,14 +30,6 @@ namespace {
 const int kStopWaitMs = 10000;
 
 size_t lastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
-
-// The part of a URL after its last "/" or "\", when that is not its first
-// character; "" otherwise.
-std::string urlFileName(const std::string& url) {
-    size_t pos = lastSeparator(url);
-    if (pos == std::string::npos || pos == 0) return std::string();
-    return url.substr(pos + 1);
-}
 
 // The path up to and including its last separator ("" when it has none).
 std::string folderOf(const std::string& path) {
@@ -101,6 +96,23 @@ FileDownloadUtil::~FileDownloadUtil() { shutdown(); }
 void FileDownloadUtil::init() {
     CurlHandle::globalInit();
     m_tempFolder = makeTempFolder();
+    removeLeftovers();
+}
+
+void FileDownloadUtil::removeLeftovers() {
+    // No task of this run exists yet: everything here was left by earlier runs.
+    std::error_code ec;
+    int removed = 0;
+    std::vector<std::filesystem::path> children;
+    for (auto it = std::filesystem::directory_iterator(m_tempFolder, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        children.push_back(it->path());
+    for (const auto& child : children) {
+        std::error_code removeError;
+        if (std::filesystem::remove_all(child, removeError) != static_cast<std::uintmax_t>(-1) && !removeError)
+            ++removed;
+    }
+    if (removed > 0) engine::log("[c++][FileDownloadUtil] removed %d leftover temporary entries", removed);
 }
 
 void FileDownloadUtil::onEngineExit() { shutdown(); }
@@ -147,7 +159,13 @@ void FileDownloadUtil::addDownloadTask(const char* url, const char* destination,
     }
     // Each task has a folder of its own under temp/, so tasks whose URLs end
     // in the same name never share a file.
-    record.temp = m_tempFolder + std::to_string(++m_taskSequence) + "/" + urlFileName(record.url);
+    // The name comes from the URL's path (no query, no fragment); a URL
+    // without a usable one gets the task folder itself, which cannot be
+    // opened as a file: the task fails with -1.
+    std::string name;
+    if (!UpdateNames::urlPathFileName(record.url, &name))
+        engine::log("[c++][FileDownloadUtil] no usable file name in url=%s", CurlHandle::loggableUrl(record.url).c_str());
+    record.temp = m_tempFolder + std::to_string(++m_taskSequence) + "/" + name;
     record.needUncompress = uncompress;
     record.verifyMd5 = verifyMd5;
     record.target = target;
@@ -304,7 +322,7 @@ void FileDownloadUtil::disposeDownloadSuccess(stDownloadUrl& record) {
     engine::log("download success: url=%s, temp=%s, path=%s", CurlHandle::loggableUrl(record.url).c_str(),
                 record.temp.c_str(), record.path.c_str());
     ZipUnpacker::createFolders(folderOf(record.path));
-    const std::string name = urlFileName(record.url);
+    const std::string name = UpdateNames::urlFileName(record.url);
     const size_t zip = name.find(".zip");
     bool placed;
     if (record.needUncompress && zip != std::string::npos && zip + 4 == name.size()) {

@@ -18,8 +18,14 @@
 //   "download_inerrupt" (-1, "", "")  a worker could not create its handle
 //
 // Files: every task downloads into a temporary file of its own,
-// <writable path>/temp/<sequence>/<URL's file name>, so tasks whose URLs
-// end in the same name never overwrite each other. Success moves it to the
+// <writable path>/temp/<sequence>/<file name>, so tasks whose URLs end in the
+// same name never overwrite each other. The file name is the last segment of
+// the URL's path, percent-decoded, without query or fragment
+// (UpdateNames::urlPathFileName); a URL without a usable one fails with -1.
+// At start-up (init) the temp folder is emptied: whatever is in it belongs
+// to tasks of an earlier run that finished or were abandoned (a killed
+// process leaves its partial files there). URLs are logged without query and
+// user information (CurlHandle::loggableUrl). Success moves it to the
 // destination (copyFileToDestFolder: a destination that contains the file
 // name is the full target path, otherwise it is a folder) with one rename
 // (a copy plus rename across file systems), creating missing folders; a
@@ -131,6 +137,7 @@ private:
     void deliver(std::deque<stDownloadUrl>& records);
     void finishTask(stDownloadUrl& record, int ret);
     void removeTaskFolder(const std::string& temp);
+    void removeLeftovers();
 
     std::string m_tempFolder;  // <writable>/temp/
     int m_handler = 0;         // script handler, 0 = none

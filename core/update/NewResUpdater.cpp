@@ -1,6 +1,7 @@
 #include "core/update/NewResUpdater.h"
 
 #include "core/script/ScriptBridge.h"
+#include "core/update/PackUnpack.h"
 #include "core/update/UpdateFolders.h"
 #include "core/update/ZipProgress.h"
 #include "core/work/MainThreadQueue.h"
@@ -46,6 +47,7 @@ void NewResUpdater::startUnpacking(unsigned attempt) {
     // The queue runs before the per-frame report: tell the script here.
     if (m_lastReported != kZipCompressStart) reportNow(kZipCompressStart);
     stop();
+    m_unpackingPack = path;
     zipUncompress(path.c_str());
 }
 
@@ -55,6 +57,7 @@ void NewResUpdater::zipUncompress(const char* path) {
     if (!unpacking->uncompress(path ? path : "", m_localFolder, this, &NewResUpdater::zipCallBack)) {
         unpacking->release();
         engine::log("zip uncompress error is reload zip");
+        emptyUnpackingPack(path ? path : "");
         reportNow(kZipCompressError);
         return;
     }
@@ -65,8 +68,10 @@ void NewResUpdater::zipCallBack(int num, int maxnum, int type) {
     engine::log("is zip    num =  %2d   maxnum =  %2d ", num, maxnum);
     if (type == 1) {
         engine::log("zip  success  is callback ");
+        m_unpackingPack.clear();
         reportNow(kSuccess);
     } else if (type == 2) {
+        emptyUnpackingPack(m_unpackingPack);
         reportNow(kZipError);
     } else if (m_zipProgressHandler > 0) {
         LuaStackGuard guard;
@@ -75,6 +80,12 @@ void NewResUpdater::zipCallBack(int num, int maxnum, int type) {
         guard.stack()->pushInt(maxnum);
         guard.stack()->executeFunctionByHandler(m_zipProgressHandler, 2);
     }
+}
+
+void NewResUpdater::emptyUnpackingPack(const std::string& path) {
+    // Only the downloaded pack: a script's own archive is left alone.
+    if (!m_unpackingPack.empty() && path == m_unpackingPack) PackUnpack::emptyPack(path);
+    m_unpackingPack.clear();
 }
 
 void NewResUpdater::forgetFinishedUnpackings() {

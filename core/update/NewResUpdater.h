@@ -11,7 +11,9 @@
 // is reported once, the per-frame report stops and zipUncompress unpacks
 // the pack: the zip progress handler gets (entries unpacked, entries), the
 // complete handler then "success" or "zipError" ("zipCompressError" when the
-// archive cannot be opened). See ZipPackUpdater for the other states.
+// archive cannot be opened); the downloaded pack is then emptied, as with the
+// other updaters (an archive a script hands to zipUncompress is left alone).
+// See ZipPackUpdater for the other states.
 // A managed singleton.
 #include <string>
 #include <vector>
@@ -53,9 +55,12 @@ private:
 
     // The main-thread half of packArrived.
     void startUnpacking(unsigned attempt);
+    void emptyUnpackingPack(const std::string& path);
     void forgetFinishedUnpackings();
     void cancelUnpackings();
 
     int m_zipProgressHandler = 0;
     std::vector<ZipProgress*> m_unpackings;  // retained; main thread
+    // The downloaded pack being unpacked, emptied when that fails; main thread.
+    std::string m_unpackingPack;
 };

@@ -7,8 +7,14 @@
 
 class UpdateNames {
 public:
-    // The URL's file name: the part after its last "/" or "\" (the whole URL
-    // when it has neither).
+    // The file name a download of the URL is saved under: the last segment
+    // of the URL's path (after its last "/", without query or fragment),
+    // percent-decoded. False, with name empty, when there is none or it is
+    // refused: empty, "." or "..", holding a "/", "\" or zero byte after
+    // decoding, or with a malformed escape. A URL without a scheme is all
+    // path; one whose only "/" is its first character has no name.
+    static bool urlPathFileName(const std::string& url, std::string* name);
+    // urlPathFileName, "" when refused.
     static std::string urlFileName(const std::string& url);
     // The file a successful download of url to destination lands in, by the
     // queue's rule (FileDownloadUtil::copyFileToDestFolder): a destination

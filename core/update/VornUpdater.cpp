@@ -73,6 +73,20 @@ bool lastPart(const std::string& version, int* value) {
     return true;
 }
 
+// A pack size: decimal digits only, below 2^63.
+bool packSize(const std::string& text, int64_t* out) {
+    if (text.empty()) return false;
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        int digit = c - '0';
+        if (value > (INT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    *out = value;
+    return true;
+}
+
 std::string attributeOr(const XMLElement* e, const char* name, const char* fallback) {
     const char* value = e->Attribute(name);
     return value ? value : fallback;
@@ -176,6 +190,7 @@ bool VornUpdater::parseServerXML(const std::string& path) {
     if (newest.empty()) return false;
     m_newVersion = newest;
     m_chain.clear();
+    m_chainSize = 0;
     m_packCount = 0;
     m_packsStarted = 0;
     m_packsApplied = 0;
@@ -201,6 +216,21 @@ bool VornUpdater::parseServerXML(const std::string& path) {
         if (it->second.next == m_newVersion) break;
         current = it->second.next;
     }
+    // Sizes that are not sizes, or that add up past what the plan can
+    // carry, make the list malformed.
+    m_chainSize = 0;
+    for (const auto& entry : m_chain) {
+        int64_t size = 0;
+        if (!packSize(entry.second.size, &size) || size > INT64_MAX - m_chainSize) {
+            engine::log("[c++][VornUpdater] version list: the size \"%s\" of pack %s is not a size, or the sizes "
+                        "overflow; the list is malformed",
+                        entry.second.size.c_str(), entry.second.file.c_str());
+            m_chain.clear();
+            m_chainSize = 0;
+            return false;
+        }
+        m_chainSize += size;
+    }
     m_packCount = static_cast<int>(m_chain.size());
     return !m_chain.empty();
 }
@@ -223,12 +253,9 @@ bool VornUpdater::beginUpdate(const char* path, int handler) {
         code = bundle == 1 ? kNeedNewPackage : kServerOlder;
     } else if (parsed && m_oldVersion != m_newVersion) {
         needed = true;
-        int64_t sum = 0;
-        for (const auto& entry : m_chain) {
-            sum += std::strtoll(entry.second.size.c_str(), nullptr, 10);  // a non-number counts 0
+        for (const auto& entry : m_chain)
             if (entry.second.isForce == "1") forced = 1;
-        }
-        total = static_cast<double>(sum);
+        total = static_cast<double>(m_chainSize);
     }
     LuaStackGuard guard;
     if (guard && m_planHandler > 0) {
@@ -305,7 +332,7 @@ void VornUpdater::onPackError(unsigned attempt, int code, const std::string& tex
 
 void VornUpdater::onPackSuccess(unsigned attempt, const std::string& path, const std::string& folder) {
     if (!m_status.update(attempt, [&](PackStatus::Report& r) { r.filePath = path; })) return;
-    bool unpacked = PackUnpack::unpack(path, folder);
+    bool unpacked = PackUnpack::unpackOrEmpty(path, folder);
     m_status.update(attempt, [&](PackStatus::Report& r) {
         if (!unpacked) {
             engine::log("zip uncompress is error >>>>> ");

@@ -40,7 +40,9 @@
 // The download thread touches only m_status (state, error detail, file
 // path, sizes, attempt number, under its lock), the downloader and the files;
 // unpacking happens there, and only then is "success" set and the
-// continuation posted to the main-thread queue. The client version
+// continuation posted to the main-thread queue. A pack that fails to unpack
+// is emptied ("zipMd5Error"; PackUnpack), so againUpgradeFun fetches it whole
+// instead of resuming past its end. The client version
 // document, the chain, scheduling and every script call belong to the main
 // thread.
 #include <cstdint>
@@ -154,6 +156,7 @@ private:
     std::string m_curMd5;
     std::map<std::string, VornFileInfo> m_chain;  // keyed by the "from" version
     int m_packCount = 0;
+    int64_t m_chainSize = 0;  // the sum of the chain's pack sizes
     int m_packsStarted = 0;
     int m_packsApplied = 0;  // packs of this chain unpacked so far
     int m_planHandler = 0;

@@ -131,7 +131,7 @@ void ZipPackUpdater::packArrived(unsigned attempt, const std::string& path, cons
 }
 
 bool ZipPackUpdater::unpackPack(unsigned attempt, const std::string& path, const std::string& folder) {
-    if (PackUnpack::unpack(path, folder)) return true;
+    if (PackUnpack::unpackOrEmpty(path, folder)) return true;
     engine::log("zip uncompress error is reload zip");
     m_status.update(attempt, [](PackStatus::Report& r) { r.state = kZipMd5Error; });
     return false;

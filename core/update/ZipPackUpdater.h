@@ -20,7 +20,8 @@
 // reports of a replaced attempt are dropped. "success" is set only after the
 // unpacking succeeded, so a script never sees "success" followed by an
 // unpack failure. Unpacking (ZipUnpacker) keeps every entry inside the local
-// folder and writes whole files only.
+// folder and writes whole files only; a pack that fails to unpack is emptied
+// (PackUnpack), so the next startDownZip downloads it whole.
 //
 // Threads: the download thread calls the PackDownload::Listener operations,
 // which touch only m_status (state, file path, sizes, the current attempt,

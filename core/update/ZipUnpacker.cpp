@@ -1,9 +1,12 @@
 #include "core/update/ZipUnpacker.h"
 
+#include <fcntl.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -20,12 +23,41 @@ bool isFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Under the process's own file-creation mask (changing it would be
+// process-wide, and this runs on download threads).
 bool makeOne(const std::string& folder) {
-    mode_t old = umask(0);
-    int rc = mkdir(folder.c_str(), 0777);
-    int err = errno;
-    umask(old);
-    return rc == 0 || (err == EEXIST && isFolder(folder));
+    return mkdir(folder.c_str(), 0777) == 0 || (errno == EEXIST && isFolder(folder));
+}
+
+const char kTempPrefix[] = ".vu-";
+const int kTempRandom = 10;
+const int kTempTries = 32;
+
+uint64_t randomSeed(const void* self) {
+    uint64_t seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                    reinterpret_cast<uintptr_t>(self) ^ (static_cast<uint64_t>(getpid()) << 32);
+    try {
+        std::random_device device;
+        seed ^= (static_cast<uint64_t>(device()) << 32) | device();
+    } catch (...) {
+        // No random device: the clock and the address alone.
+    }
+    return seed;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool isSymlinkEntry(const unz_file_info64& info) {
@@ -64,8 +96,69 @@ bool ZipUnpacker::isSafeEntryName(const std::string& name) {
 ZipUnpacker::~ZipUnpacker() { close(); }
 
 void ZipUnpacker::close() {
+    discardPending();
     if (m_zip) unzClose(static_cast<unzFile>(m_zip));
     m_zip = nullptr;
+}
+
+void ZipUnpacker::discardPending() {
+    for (const Pending& p : m_pending) ::unlink(p.temp.c_str());
+    m_pending.clear();
+    m_pendingTemps.clear();
+    m_pendingBytes = 0;
+}
+
+int ZipUnpacker::createTemp(const std::string& folder, std::string* path) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < kTempTries; ++attempt) {
+        std::string name = folder + "/" + kTempPrefix;
+        for (int i = 0; i < kTempRandom; ++i) name += kLetters[m_random() % (sizeof kLetters - 1)];
+        // Exclusive: never an existing file, whatever its name.
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            *path = name;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+bool ZipUnpacker::commit() {
+    if (m_pending.empty()) return true;
+    // Durable before an installed file is replaced: one pass over the file
+    // system, or each file.
+    bool replaces = false;
+    for (const Pending& p : m_pending) replaces = replaces || p.replaces;
+    int dir = replaces ? ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    bool synced = !replaces || (dir >= 0 && ::syncfs(dir) == 0);
+    if (dir >= 0) ::close(dir);
+    if (!synced) {
+        for (const Pending& p : m_pending) {
+            int fd = ::open(p.temp.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
+        }
+    }
+    for (size_t i = 0; i < m_pending.size(); ++i) {
+        if (::rename(m_pending[i].temp.c_str(), m_pending[i].full.c_str()) == 0) continue;
+        const Pending failed = m_pending[i];
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(i));
+        discardPending();
+        m_done = failed.index;
+        return fail(kWriteFailed, failed.entry, "cannot install " + failed.entry);
+    }
+    m_pending.clear();
+    m_pendingTemps.clear();
+    m_pendingBytes = 0;
+    return true;
+}
+
+bool ZipUnpacker::failEntry(Failure kind, const std::string& name, const std::string& why, int code) {
+    if (!commit()) return false;
+    return fail(kind, name, why, code);
 }
 
 bool ZipUnpacker::fail(Failure kind, const std::string& name, const std::string& why, int code) {
@@ -89,6 +182,7 @@ bool ZipUnpacker::open(const std::string& zipPath, const std::string& folder) {
     m_status = Failed;
     m_folder = folder;
     m_lastFolder.clear();
+    m_random.seed(randomSeed(this));
     if (m_folder.empty() || m_folder.back() != '/') m_folder += "/";
     unzFile zip = unzOpen64(zipPath.c_str());
     if (!zip) return fail(kOpenArchive, zipPath, "cannot open " + zipPath);
@@ -108,15 +202,19 @@ ZipUnpacker::Status ZipUnpacker::step(int maxEntries) {
         if (!unpackCurrent()) return m_status;
         ++m_done;
         if (m_done == m_count) {
+            if (!commit()) return m_status;
             m_status = Done;
             close();
             return m_status;
         }
+        if ((m_pending.size() >= kBatchEntries || m_pendingBytes >= kBatchBytes) && !commit()) return m_status;
         if (unzGoToNextFile(static_cast<unzFile>(m_zip)) != UNZ_OK) {
-            fail(kNextEntry, "", "cannot move to the next entry");
+            failEntry(kNextEntry, "", "cannot move to the next entry");
             return m_status;
         }
     }
+    // What a step reports done is in place when it returns.
+    commit();
     return m_status;
 }
 
@@ -125,34 +223,37 @@ bool ZipUnpacker::unpackCurrent() {
     char name[kNameBuffer];
     unz_file_info64 info;
     if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return fail(kReadInfo, "", "cannot read an entry");
+        return failEntry(kReadInfo, "", "cannot read an entry");
     // A name that did not fit, or that holds a zero byte, is not the name
     // the archive records.
     if (info.size_filename >= sizeof name || std::strlen(name) != info.size_filename)
-        return fail(kReadInfo, "", "entry name too long or not text");
+        return failEntry(kReadInfo, "", "entry name too long or not text");
     const std::string entry(name, info.size_filename);
-    if (!isSafeEntryName(entry)) return fail(kUnsafeEntry, entry, "entry leaves the destination: " + entry);
-    if (isSymlinkEntry(info)) return fail(kUnsafeEntry, entry, "entry is a symbolic link: " + entry);
+    if (!isSafeEntryName(entry)) return failEntry(kUnsafeEntry, entry, "entry leaves the destination: " + entry);
+    if (isSymlinkEntry(info)) return failEntry(kUnsafeEntry, entry, "entry is a symbolic link: " + entry);
 
     const std::string full = m_folder + entry;
     if (m_log) m_log(full);
+    // The target is a temporary file of the batch (an archive cannot know
+    // the names, but be sure): install the batch first.
+    if (m_pendingTemps.count(full) && !commit()) return false;
     if (entry.back() == '/') {
-        if (!createFolders(full)) return fail(kCreateFolder, full, "cannot create " + full);
+        if (!createFolders(full)) return failEntry(kCreateFolder, full, "cannot create " + full);
         return true;
     }
     // Entries of one folder usually follow each other: its check is made once.
     const std::string folder = full.substr(0, full.rfind('/'));
     if (folder != m_lastFolder) {
-        if (!createFolders(folder)) return fail(kCreateFolder, folder, "cannot create the folder of " + full);
+        if (!createFolders(folder)) return failEntry(kCreateFolder, folder, "cannot create the folder of " + full);
         m_lastFolder = folder;
     }
 
-    if (unzOpenCurrentFile(zip) != UNZ_OK) return fail(kOpenEntry, entry, "cannot open entry " + entry);
-    const std::string tmp = full + ".tmp";
-    FILE* out = std::fopen(tmp.c_str(), "wb");
-    if (!out) {
+    if (unzOpenCurrentFile(zip) != UNZ_OK) return failEntry(kOpenEntry, entry, "cannot open entry " + entry);
+    std::string tmp;
+    int out = createTemp(folder, &tmp);
+    if (out < 0) {
         unzCloseCurrentFile(zip);
-        return fail(kOpenDestination, full, "cannot create " + tmp);
+        return failEntry(kOpenDestination, full, "cannot create a temporary file for " + full);
     }
     bool ok = true;
     int readError = 0;
@@ -166,7 +267,7 @@ bool ZipUnpacker::unpackCurrent() {
             ok = false;
             break;
         }
-        ok = std::fwrite(buffer, 1, static_cast<size_t>(n), out) == static_cast<size_t>(n);
+        ok = writeAll(out, buffer, static_cast<size_t>(n));
         read += static_cast<uint64_t>(n);
     }
     // Closing the entry checks its CRC, but only after a complete read: a
@@ -176,13 +277,16 @@ bool ZipUnpacker::unpackCurrent() {
         readError = closed != UNZ_OK ? closed : UNZ_CRCERROR;
         ok = false;
     }
-    if (std::fclose(out) != 0) ok = false;
-    if (ok && std::rename(tmp.c_str(), full.c_str()) != 0) ok = false;
+    if (::close(out) != 0) ok = false;
     if (!ok) {
-        std::remove(tmp.c_str());
-        if (readError) return fail(kReadEntry, entry, "cannot unpack " + entry, readError);
-        return fail(kWriteFailed, entry, "cannot unpack " + entry);
+        ::unlink(tmp.c_str());
+        if (readError) return failEntry(kReadEntry, entry, "cannot unpack " + entry, readError);
+        return failEntry(kWriteFailed, entry, "cannot unpack " + entry);
     }
+    struct stat installed;
+    m_pending.push_back({tmp, full, entry, m_done, ::lstat(full.c_str(), &installed) == 0});
+    m_pendingTemps.insert(tmp);
+    m_pendingBytes += read;
     return true;
 }
 

@@ -9,11 +9,26 @@
 // holds a zero byte or a backslash, starts with "/" or a drive letter
 // ("C:"), or has a ".." component, and at any entry recorded as a symbolic
 // link. Missing folders inside the destination are created (every level,
-// mode 0777 under the process's mask), so archives without folder entries
-// unpack. Each file entry is written to "<target>.tmp", every write, the
-// close, the entry's CRC and its size are checked, and only then is it renamed over
-// the target: an interrupted or failed unpack leaves only whole files (the
-// entries done before the failure stay).
+// mkdir 0777 under the process's own file-creation mask, which is never
+// changed), so archives without folder entries unpack.
+//
+// Whole files only: each file entry is written to a temporary file of its
+// own in the target's folder, created exclusively (O_EXCL) under a random
+// name (".vu-" and ten random letters or digits), so it can collide neither
+// with an entry nor with an installed file. Every write, the close, the
+// entry's CRC and its size are checked. Entries are installed in batches
+// (up to kBatchEntries entries or kBatchBytes bytes, and at the end of every
+// step): when the batch replaces installed files, its temporary files are
+// first made durable at once (one syncfs of the destination's file system;
+// an fsync of each when that fails), then all are renamed over their targets
+// in archive order. A kill at any moment leaves every target either old or
+// new and whole; a power loss cannot replace an installed file by one
+// without its data. (Renaming each file over an installed one without that
+// makes ext4 flush every file on its own, one at a time: the slow way.) An entry whose target is the name of a
+// temporary file still waiting in the batch installs the batch first. On a
+// failure the entries before the failing one are installed (they stay), the
+// temporary files of the failing entry are removed, and nothing after it is
+// written.
 //
 // Incremental use (e.g. 100 entries per frame with progress):
 //   ZipUnpacker unpacker;
@@ -28,11 +43,17 @@
 // trailing separator). One unpacker is used by one thread at a time;
 // different unpackers are independent.
 #include <cstdint>
+#include <random>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 class ZipUnpacker {
 public:
     enum Status { InProgress, Done, Failed };
+
+    static const unsigned kBatchEntries = 1000;
+    static const uint64_t kBatchBytes = 32ull * 1024 * 1024;
 
     ZipUnpacker() = default;
     ~ZipUnpacker();
@@ -75,16 +96,29 @@ public:
     static bool unpackAll(const std::string& zipPath, const std::string& folder, EntryLogFn log = nullptr);
     // The name check above (without the symbolic-link test).
     static bool isSafeEntryName(const std::string& name);
-    // Creates a folder and its missing parents (0777 under the mask); true
-    // when it is a folder afterwards.
+    // Creates a folder and its missing parents (mkdir 0777 under the
+    // process's mask, left as it is); true when it is a folder afterwards.
     static bool createFolders(const std::string& folder);
 
     ZipUnpacker(const ZipUnpacker&) = delete;
     ZipUnpacker& operator=(const ZipUnpacker&) = delete;
 
 private:
+    struct Pending {
+        std::string temp, full, entry;
+        uint64_t index;  // the entry's position in the archive
+        bool replaces;   // an installed file is at `full`
+    };
+
     bool unpackCurrent();
     bool fail(Failure kind, const std::string& name, const std::string& why, int code = 0);
+    // Installs the batch, then fails with the entry's failure.
+    bool failEntry(Failure kind, const std::string& name, const std::string& why, int code = 0);
+    // Makes the batch durable and renames it into place; false (failed) when
+    // a rename fails.
+    bool commit();
+    void discardPending();
+    int createTemp(const std::string& folder, std::string* path);
 
     void* m_zip = nullptr;  // minizip's unzFile
     std::string m_folder;   // ends with "/"
@@ -97,4 +131,8 @@ private:
     std::string m_failedName;
     int m_failedCode = 0;
     EntryLogFn m_log = nullptr;
+    std::vector<Pending> m_pending;             // written, not yet renamed
+    std::unordered_set<std::string> m_pendingTemps;  // their temporary paths
+    uint64_t m_pendingBytes = 0;
+    std::mt19937_64 m_random;
 };

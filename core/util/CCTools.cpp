@@ -39,6 +39,12 @@ bool runZip(ZipOp op, const char* data, size_t dataSize, int64_t length, int lev
     }
     uint64_t cap = capacity == 0 ? CCTools::kDefaultCapacity : static_cast<uint64_t>(capacity);
     engine::log("c++ is ready pack zip %lu ... len %d", static_cast<unsigned long>(cap), static_cast<int>(length));
+    // Deflating never produces more than compressBound of the input: a
+    // larger capacity from a script is not allocated.
+    if (op != ZipOp::Uncompress) {
+        const uint64_t bound = compressBound(static_cast<uLong>(length));
+        if (cap > bound) cap = bound;
+    }
 
     // uLongf is 32 bits on the device: a capacity it cannot express cannot
     // be allocated there either.

@@ -140,6 +140,39 @@ TEST_F(CurlDownTest, DownloadsAndChecksTheSaltedLengthDigest) {
     EXPECT_EQ(m_data, readFile(m_path));
 }
 
+TEST_F(CurlDownTest, TheFileIsNamedAfterTheUrlPathAndLogsHideQueries) {
+    const std::string url = DownloadPeers::nginx().url("/packs/p.zip?token=s3cr3t#frag");
+    engine::LogCapture::start();
+    EXPECT_EQ((std::vector<std::string>{success(m_path)}), runDown(url, m_folder, expectedDigest(kSize)));
+    // A name that would leave the folder is refused before any request.
+    EXPECT_EQ((std::vector<std::string>{kNetError}),
+              runDown(DownloadPeers::nginx().url("/packs/..%2Fp.zip?token=s3cr3t"), m_folder, expectedDigest(kSize)));
+    engine::LogCapture::stop();
+    EXPECT_EQ(m_data, readFile(m_path));
+    EXPECT_EQ(-1, fileSize(m_dir.path() + "/p.zip"));
+    for (const engine::LogLine& line : engine::LogCapture::lines())
+        EXPECT_EQ(std::string::npos, line.text.find("s3cr3t")) << line.text;
+    EXPECT_EQ(std::string::npos, DownloadPeers::nginx().accessLog().find("..%2F"));
+}
+
+TEST_F(CurlDownTest, TlsPeersAreVerified) {
+    auto& wrong = DownloadPeers::wrongName();
+    ASSERT_TRUE(wrong.started()) << wrong.error();
+    wrong.writeFile("packs/p.zip", m_data);
+    {
+        // A certificate from a CA the client does not know.
+        DownloadPeers::TrustOnly foreign(wrong.caFile());
+        EXPECT_EQ((std::vector<std::string>{kNetError}),
+                  runDown(DownloadPeers::nginx().tlsUrl("/packs/p.zip"), m_folder, expectedDigest(kSize)));
+        // A trusted certificate for another host name.
+        EXPECT_EQ((std::vector<std::string>{kNetError}),
+                  runDown(wrong.tlsUrl("/packs/p.zip"), m_folder, expectedDigest(kSize)));
+    }
+    EXPECT_EQ(-1, fileSize(m_path));
+    // No request got through the handshake.
+    EXPECT_EQ(std::string::npos, wrong.accessLog().find("/packs/p.zip"));
+}
+
 TEST_F(CurlDownTest, ResumesFromEveryEdge) {
     auto& nginx = DownloadPeers::nginx();
     for (int64_t have : {int64_t(0), int64_t(1), kSize / 2, kSize - 1, kSize}) {

@@ -26,13 +26,31 @@ public:
         CurlHandle::setCaFile("");
         s_nginx.reset();
         s_bad.reset();
+        s_wrongName.reset();
     }
     static NginxServer& nginx() { return *s_nginx; }
+    // An HTTPS nginx whose certificate names another host ("wrong.example"),
+    // started on first use. Its caFile() is also a CA that does not know the
+    // main nginx's certificate.
+    static NginxServer& wrongName() {
+        if (!s_wrongName) {
+            NginxServer::Options options;
+            options.certName = "wrong.example";
+            s_wrongName.reset(new NginxServer(options));
+        }
+        return *s_wrongName;
+    }
+    // Trusts `caFile` for the scope, then the main nginx's again.
+    struct TrustOnly {
+        explicit TrustOnly(const std::string& caFile) { CurlHandle::setCaFile(caFile); }
+        ~TrustOnly() { CurlHandle::setCaFile(s_nginx->caFile()); }
+    };
     static BadHttpServer& bad() { return *s_bad; }
 
 private:
     static std::unique_ptr<NginxServer> s_nginx;
     static std::unique_ptr<BadHttpServer> s_bad;
+    static std::unique_ptr<NginxServer> s_wrongName;
 };
 
 }  // namespace vorn_test

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
+
+#include <curl/curl.h>
 
 #include "core/update/Downloader.h"
 #include "engine/base/CCLog.h"
@@ -134,6 +139,30 @@ TEST(DownloaderTest, AFailedDownloadKeepsTheFileThatWasThere) {
     EXPECT_EQ(-1, downloadOne(DownloadPeers::nginx().url("/status/404"), dir.path() + "/no/such/dir/x").ret);
 }
 
+TEST(DownloaderTest, TlsPeersAreVerified) {
+    TempDir dir;
+    auto& nginx = DownloadPeers::nginx();
+    auto& wrong = DownloadPeers::wrongName();
+    ASSERT_TRUE(wrong.started()) << wrong.error();
+    nginx.writeFile("tls/a.bin", "secret payload");
+    wrong.writeFile("tls/a.bin", "secret payload");
+    {
+        // A certificate from a CA the client does not know.
+        DownloadPeers::TrustOnly foreign(wrong.caFile());
+        EXPECT_EQ(CURLE_PEER_FAILED_VERIFICATION, downloadOne(nginx.tlsUrl("/tls/a.bin"), dir.path() + "/ca").ret);
+    }
+    {
+        // A trusted certificate for another host name.
+        DownloadPeers::TrustOnly trusted(wrong.caFile());
+        EXPECT_EQ(CURLE_PEER_FAILED_VERIFICATION, downloadOne(wrong.tlsUrl("/tls/a.bin"), dir.path() + "/host").ret);
+    }
+    EXPECT_FALSE(pathExists(dir.path() + "/ca"));
+    EXPECT_FALSE(pathExists(dir.path() + "/host"));
+    // The same server with its own CA trusted.
+    EXPECT_EQ(0, downloadOne(nginx.tlsUrl("/tls/a.bin"), dir.path() + "/ok").ret);
+    EXPECT_EQ("secret payload", readFile(dir.path() + "/ok"));
+}
+
 TEST(DownloaderTest, LogsShowNeitherCredentialsNorQueries) {
     TempDir dir;
     const std::string secretUrl = "http://agent:s3cr3t@127.0.0.1:" + std::to_string(DownloadPeers::bad().port()) +
@@ -186,4 +215,50 @@ TEST(DownloaderTest, DestroyingItStopsARunningTransfer) {
     downloader.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(pathExists(dir.path() + "/s"));
+}
+
+namespace {
+
+// A body that does not leave until the test lets it (it touches nothing of
+// the object, as thread_ex requires of a body that may outlive a stop).
+std::mutex g_holdMutex;
+std::condition_variable g_holdCv;
+bool g_hold = true;
+std::atomic<bool> g_bodyRunning{false};
+
+class StuckDownloader : public net::Downloader {
+public:
+    void Run() override {
+        g_bodyRunning.store(true);
+        std::unique_lock<std::mutex> lock(g_holdMutex);
+        g_holdCv.wait_for(lock, std::chrono::seconds(60), [] { return !g_hold; });
+    }
+};
+
+void releaseBody() {
+    std::lock_guard<std::mutex> lock(g_holdMutex);
+    g_hold = false;
+    g_holdCv.notify_all();
+}
+
+}  // namespace
+
+TEST(DownloaderTest, TheDestructorWaitsForItsWorkerWithABound) {
+    auto downloader = std::make_unique<StuckDownloader>();
+    ASSERT_TRUE(downloader->append("s", "http://127.0.0.1:1/x", "/nonexistent/x"));
+    ASSERT_TRUE(waitFor([] { return g_bodyRunning.load(); }));
+    engine::LogCapture::start();
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer([&] {
+        downloader.reset();
+        destroyed.store(true);
+    });
+    // The destructor gives up after its bound, logs and returns.
+    const bool logged =
+        waitFor([] { return engine::LogCapture::contains("[c++][Downloader] worker did not stop"); }, nullptr, 30);
+    releaseBody();
+    EXPECT_TRUE(logged);
+    EXPECT_TRUE(waitFor([&] { return destroyed.load(); }, nullptr, 30));
+    destroyer.join();
+    engine::LogCapture::stop();
 }

@@ -2,8 +2,12 @@
 // events and callbacks in order on the main thread, destinations, unpacking,
 // one temporary file per task, result codes, and a bounded exit while a
 // transfer stalls. Frames are stepped; waits are bounded polls.
+#include <curl/curl.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <atomic>
 
 #include <memory>
 #include <vector>
@@ -23,6 +27,22 @@ using vorn_test::readFile;
 using vorn_test::ScriptHost;
 using vorn_test::waitFor;
 using vorn_test::pathExists;
+
+// libcurl's handle creation as libvorn calls it, with a switch that makes
+// the next calls fail (as curl_easy_init does when it runs out of memory).
+// The rest of the time it is libcurl's own.
+namespace {
+std::atomic<int> g_failHandles{0};
+}
+
+extern "C" CURL* curl_easy_init() {
+    typedef CURL* (*InitFn)();
+    static InitFn real = reinterpret_cast<InitFn>(dlsym(RTLD_NEXT, "curl_easy_init"));
+    int left = g_failHandles.load();
+    while (left > 0)
+        if (g_failHandles.compare_exchange_weak(left, left - 1)) return nullptr;
+    return real ? real() : nullptr;
+}
 
 namespace {
 
@@ -191,6 +211,96 @@ TEST_F(FileDownloadUtilTest, ResultCodesOfFailures) {
     EXPECT_EQ(4, bad.requestCount("/mismatch/q3/500/3/three.bin"));
     EXPECT_EQ("old", readFile(out + "keep/file.lua"));
     EXPECT_EQ("print('v')", readFile(out + "free/file.lua"));
+}
+
+TEST_F(FileDownloadUtilTest, FileNamesComeFromTheUrlPathAndLogsHideQueries) {
+    auto& nginx = DownloadPeers::nginx();
+    nginx.writeFile("n/tok.bin", "signed content");
+    nginx.writeFile("n/two words.txt", "decoded");
+    const std::string signedUrl = nginx.url("/n/tok.bin?token=s3cr3t&v=2#frag");
+    const std::string spaced = nginx.url("/n/two%20words.txt?cache=b0st");
+    const std::string slashed = nginx.url("/n/a%2Fb.txt?token=s3cr3t");
+    engine::LogCapture::start();
+    util->addDownloadTask(signedUrl.c_str(), (out + "s/").c_str(), "", nullptr, recorder(), false);
+    util->addDownloadTask(spaced.c_str(), (out + "s/").c_str(), "", nullptr, recorder(), false);
+    util->addDownloadTask(slashed.c_str(), (out + "s/").c_str(), "", nullptr, recorder(), false);
+    ASSERT_TRUE(stepUntilFinish());
+    engine::LogCapture::stop();
+    ASSERT_EQ(3u, done.size());
+    EXPECT_EQ(0, done[0].ret);
+    EXPECT_EQ(signedUrl, done[0].url);  // the caller gets its URL back unchanged
+    EXPECT_EQ("signed content", readFile(out + "s/tok.bin"));
+    EXPECT_EQ(0, done[1].ret);
+    EXPECT_EQ("decoded", readFile(out + "s/two words.txt"));
+    EXPECT_EQ(kDownloadFileError, done[2].ret);  // a name with a separator is refused
+    EXPECT_EQ(0, std::system(("test -z \"$(ls -A " + out + "s/ | grep -v -e '^tok.bin$' -e '^two words.txt$')\"").c_str()));
+    for (const engine::LogLine& line : engine::LogCapture::lines()) {
+        EXPECT_EQ(std::string::npos, line.text.find("s3cr3t")) << line.text;
+        EXPECT_EQ(std::string::npos, line.text.find("b0st")) << line.text;
+    }
+    EXPECT_TRUE(engine::LogCapture::contains("addDownloadTask: url=" + nginx.url("/n/tok.bin")));
+}
+
+TEST_F(FileDownloadUtilTest, TlsPeersAreVerified) {
+    auto& wrong = DownloadPeers::wrongName();
+    ASSERT_TRUE(wrong.started()) << wrong.error();
+    wrong.writeFile("t/a.txt", "payload");
+    DownloadPeers::nginx().writeFile("t/a.txt", "payload");
+    const std::string unknownCa = DownloadPeers::nginx().tlsUrl("/t/a.txt"), otherHost = wrong.tlsUrl("/t/a.txt");
+    {
+        DownloadPeers::TrustOnly trusted(wrong.caFile());
+        util->addDownloadTask(unknownCa.c_str(), (out + "ca/").c_str(), "", nullptr, recorder(), false);
+        util->addDownloadTask(otherHost.c_str(), (out + "host/").c_str(), "", nullptr, recorder(), false);
+        ASSERT_TRUE(stepUntilFinish());
+    }
+    EXPECT_EQ((std::vector<std::string>{"download_failed|60|" + unknownCa + "|" + out + "ca/",
+                                        "download_failed|60|" + otherHost + "|" + out + "host/",
+                                        "download_finish|-1||"}),
+              events());
+    EXPECT_FALSE(pathExists(out + "ca/a.txt"));
+    EXPECT_FALSE(pathExists(out + "host/a.txt"));
+}
+
+TEST_F(FileDownloadUtilTest, AWorkerWithoutAHandleReportsFinishThenInterruptAndKeepsItsTasks) {
+    auto& nginx = DownloadPeers::nginx();
+    nginx.writeFile("i/a.txt", "A");
+    nginx.writeFile("i/b.txt", "B");
+    const std::string a = nginx.url("/i/a.txt"), b = nginx.url("/i/b.txt");
+    g_failHandles.store(1);
+    util->addDownloadTask(a.c_str(), out.c_str(), "", nullptr, recorder(), false);
+    ASSERT_TRUE(waitFor([&] { return events().size() >= 2; }, [&] { host->step(1); }));
+    g_failHandles.store(0);
+    // Both in the same update, finish first; the task is still queued.
+    EXPECT_EQ((std::vector<std::string>{"download_finish|-1||", "download_inerrupt|-1||"}), events());
+    EXPECT_TRUE(done.empty());
+    EXPECT_EQ(1u, util->getPendingCount());
+    EXPECT_FALSE(util->isUpdateScheduled());
+    host->step(5);
+    EXPECT_EQ(2u, events().size());  // reported once
+    // The next task starts a worker that takes both.
+    util->addDownloadTask(b.c_str(), out.c_str(), "", nullptr, recorder(), false);
+    ASSERT_TRUE(stepUntilFinish());
+    EXPECT_EQ((std::vector<std::string>{"download_finish|-1||", "download_inerrupt|-1||", "download_success|0|" + a + "|" + out,
+                                        "download_success|0|" + b + "|" + out, "download_finish|-1||"}),
+              events());
+    EXPECT_EQ("A", readFile(out + "a.txt"));
+    EXPECT_EQ("B", readFile(out + "b.txt"));
+}
+
+TEST(FileDownloadUtilStartUp, LeftoversOfEarlierRunsAreRemoved) {
+    ScriptHost host({{"scripts/main.lua", "x = 1"}}, false);
+    host.dir().write("writable/temp/7/pack.zip", "partial pack of a killed run");
+    host.dir().write("writable/temp/3/a.png", "");
+    host.dir().write("writable/temp/stray.bin", "x");
+    host.dir().write("writable/keep.txt", "not ours to remove");
+    host.start();
+    const std::string temp = FileDownloadUtil::getInstance()->getTempFolder();
+    EXPECT_EQ(host.dir().path() + "/writable/temp/", temp);
+    EXPECT_FALSE(pathExists(temp + "7"));
+    EXPECT_FALSE(pathExists(temp + "3"));
+    EXPECT_FALSE(pathExists(temp + "stray.bin"));
+    EXPECT_TRUE(pathExists(temp));
+    EXPECT_EQ("not ours to remove", readFile(host.dir().path() + "/writable/keep.txt"));
 }
 
 TEST_F(FileDownloadUtilTest, ACallbackMayQueueMoreAndFinishComesLast) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <utility>
 
@@ -24,6 +25,22 @@ namespace {
 
 
 std::string content(int i) { return "entry " + std::to_string(i) + std::string(static_cast<size_t>(i % 97), 'x'); }
+
+// Files under folder (at any depth) whose name starts with the unpacker's
+// temporary prefix.
+int leftoverTemps(const std::string& folder) {
+    int n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().filename().string().compare(0, 4, ".vu-") == 0) ++n;
+    return n;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
 
 }  // namespace
 
@@ -124,7 +141,7 @@ TEST(ZipUnpackerTest, DamagedArchivesFailWithoutHalfFiles) {
     dir.write("flipped.zip", flipped);
     EXPECT_FALSE(ZipUnpacker::unpackAll(dir.path() + "/flipped.zip", dir.path() + "/dest"));
     EXPECT_EQ("old good file", readFile(dir.path() + "/dest/big.lua"));
-    EXPECT_FALSE(pathExists(dir.path() + "/dest/big.lua.tmp"));
+    EXPECT_EQ(0, leftoverTemps(dir.path() + "/dest"));
 
     // Deflated data overwritten in the middle: the stream may end early with
     // no inflate error, and the CRC is only checked after a complete read,
@@ -141,7 +158,7 @@ TEST(ZipUnpackerTest, DamagedArchivesFailWithoutHalfFiles) {
     EXPECT_EQ("big.lua", stepped.failedName());
     EXPECT_NE(0, stepped.failedCode());
     EXPECT_EQ("old good file", readFile(dir.path() + "/dest/big.lua"));
-    EXPECT_FALSE(pathExists(dir.path() + "/dest/big.lua.tmp"));
+    EXPECT_EQ(0, leftoverTemps(dir.path() + "/dest"));
 
     // Cut in half: the central directory is gone.
     dir.write("cut.zip", bytes.substr(0, bytes.size() / 2));
@@ -168,4 +185,75 @@ TEST(ZipUnpackerTest, EntriesAreLoggedAndAnEmptyArchiveIsRefused) {
     ASSERT_TRUE(ZipUnpacker::unpackAll(dir.path() + "/two.zip", dir.path() + "/d/",
                                        [](const std::string& p) { logged.push_back(p); }));
     EXPECT_EQ((std::vector<std::string>{dir.path() + "/d/a/", dir.path() + "/d/a/b"}), logged);
+}
+
+TEST(ZipUnpackerTest, FoldersAndFilesFollowTheProcessMaskWhichStaysAsItWas) {
+    TempDir dir;
+    const std::string zip = dir.path() + "/p.zip";
+    ASSERT_TRUE(buildZip(zip, {{"a/", ""}, {"b/c/x.txt", "x"}}));
+    const mode_t before = umask(027);
+    const bool unpacked = ZipUnpacker::unpackAll(zip, dir.path() + "/dest");
+    const mode_t during = umask(before);
+    ASSERT_TRUE(unpacked);
+    EXPECT_EQ(027u, during);  // never changed, not even for a moment we could see
+    for (const char* folder : {"/dest", "/dest/a", "/dest/b", "/dest/b/c"})
+        EXPECT_EQ(0750u, modeOf(dir.path() + folder)) << folder;
+    EXPECT_EQ(0640u, modeOf(dir.path() + "/dest/b/c/x.txt"));
+}
+
+TEST(ZipUnpackerTest, TemporaryNamesNeverCollideWithEntriesOrInstalledFiles) {
+    TempDir dir;
+    // An installed file and an entry with the names a fixed suffix would
+    // use for the entries' temporary files.
+    dir.write("dest/keep.tmp", "installed");
+    const std::string zip = dir.path() + "/p.zip";
+    ASSERT_TRUE(buildZip(zip, {{"notes.tmp", "the entry notes.tmp"}, {"notes", "the entry notes"}, {"keep", "k"}}));
+    ASSERT_TRUE(ZipUnpacker::unpackAll(zip, dir.path() + "/dest"));
+    EXPECT_EQ("the entry notes.tmp", readFile(dir.path() + "/dest/notes.tmp"));
+    EXPECT_EQ("the entry notes", readFile(dir.path() + "/dest/notes"));
+    EXPECT_EQ("installed", readFile(dir.path() + "/dest/keep.tmp"));
+    EXPECT_EQ("k", readFile(dir.path() + "/dest/keep"));
+    EXPECT_EQ(0, leftoverTemps(dir.path() + "/dest"));
+}
+
+TEST(ZipUnpackerTest, AFailureInstallsTheEntriesBeforeItAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    std::vector<ZipItem> items;
+    for (int i = 0; i < 30; ++i) items.push_back({"d/f" + std::to_string(i), content(i)});
+    std::string big;
+    for (int i = 0; i < 20000; ++i) big += std::to_string(i * 7919 % 10007);
+    items.push_back({"d/big.lua", big});
+    items.push_back({"d/after", "after"});
+    const std::string zip = dir.path() + "/p.zip";
+    ASSERT_TRUE(buildZip(zip, items, /*deflate=*/false));
+    std::string bytes = readFile(zip);
+    size_t at = bytes.find(big.substr(1000, 40));
+    ASSERT_NE(std::string::npos, at);
+    bytes[at] ^= 0x20;
+    dir.write("bad.zip", bytes);
+    dir.write("dest/d/big.lua", "old");
+
+    ZipUnpacker unpacker;
+    ASSERT_TRUE(unpacker.open(dir.path() + "/bad.zip", dir.path() + "/dest"));
+    EXPECT_EQ(ZipUnpacker::Failed, unpacker.step(0));
+    EXPECT_EQ(ZipUnpacker::kReadEntry, unpacker.failure());
+    EXPECT_EQ(30u, unpacker.entriesDone());
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(content(i), readFile(dir.path() + "/dest/d/f" + std::to_string(i)));
+    EXPECT_EQ("old", readFile(dir.path() + "/dest/d/big.lua"));
+    EXPECT_FALSE(pathExists(dir.path() + "/dest/d/after"));
+    EXPECT_EQ(0, leftoverTemps(dir.path() + "/dest"));
+}
+
+TEST(ZipUnpackerTest, LargePacksInstallInBatchesAndReplaceInstalledFiles) {
+    TempDir dir;
+    std::vector<ZipItem> items;
+    const int n = static_cast<int>(ZipUnpacker::kBatchEntries) * 2 + 5;
+    for (int i = 0; i < n; ++i) items.push_back({"d" + std::to_string(i % 3) + "/f" + std::to_string(i), content(i)});
+    const std::string zip = dir.path() + "/p.zip";
+    ASSERT_TRUE(buildZip(zip, items));
+    for (int i = 0; i < n; i += 11) dir.write("dest/d" + std::to_string(i % 3) + "/f" + std::to_string(i), "old");
+    ASSERT_TRUE(ZipUnpacker::unpackAll(zip, dir.path() + "/dest"));
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(content(i), readFile(dir.path() + "/dest/d" + std::to_string(i % 3) + "/f" + std::to_string(i))) << i;
+    EXPECT_EQ(0, leftoverTemps(dir.path() + "/dest"));
 }

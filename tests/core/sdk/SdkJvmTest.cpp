@@ -453,7 +453,7 @@ TEST_F(SdkJvmTest, AJavaExceptionIsClearedAndGivesTheDefault) {
         const char* line;
     } cases[] = {
         {"JNI_fastLogin", [&] { return str(sdk()->fastLogin()); }, "false",
-         "[JNI_CPlusPlusToJava::fastLogin] Java exception: java.lang.IllegalStateException: thrown by JNI_fastLogin"},
+         "[JNI_CPlusPlusToJava::fastLogin] Java exception: java.lang.IllegalStateException"},
         {"JNI_callStaticStringMethod", [&] { return sdk()->callStaticStringMethod("f", "p"); }, "",
          "[JNI_CPlusPlusToJava::callStaticStringMethod] Java exception: java.lang.IllegalStateException"},
         {"JNI_checkVersion", [&] { return str(sdk()->checkVersion()); }, "0",

@@ -133,6 +133,22 @@ TEST_F(CCToolsTest, TheDefaultCapacityHolds1048575Bytes) {
     EXPECT_TRUE(LogCapture::contains("c++ net zip error [-5]"));
 }
 
+TEST_F(CCToolsTest, DeflatingAllocatesNoMoreThanItsOutputCanNeed) {
+    setGlobal("data", binaryData(64));
+    // Capacities far beyond what 64 bytes can deflate to: the buffer is the
+    // bound of the output, so the calls succeed.
+    for (const char* capacity : {"2^40", "2^50", "2^53"}) {
+        SCOPED_TRACE(capacity);
+        ASSERT_EQ("", host->run(std::string("packed = tools:zip_compress(data, 64, ") + capacity + ")\n" +
+                                "packed9 = tools:zip_compress2(data, 64, 9, " + capacity + ")"));
+        EXPECT_EQ("true", host->eval("packed ~= nil and packed9 ~= nil"));
+    }
+    // An exact capacity of compressBound is enough for incompressible data.
+    const std::string bound = std::to_string(compressBound(64));
+    ASSERT_EQ("", host->run("stored = tools:zip_compress2(data, 64, 0, " + bound + ")"));
+    EXPECT_EQ("true", host->eval("stored ~= nil"));
+}
+
 TEST_F(CCToolsTest, BadLengthsAndCapacitiesGiveNil) {
     setGlobal("data", binaryData(64));
     struct Case {
@@ -146,7 +162,8 @@ TEST_F(CCToolsTest, BadLengthsAndCapacitiesGiveNil) {
         {"tools:zip_compress(data, 64, -1)", "zip_compress: output capacity -1 is negative"},
         {"tools:zip_uncompress(data, 64, -2^40)", "zip_uncompress: output capacity -1099511627776 is negative"},
         // An allocation that fails is refused, not written through.
-        {"tools:zip_compress(data, 64, 2^50)", "zip_compress: cannot allocate an output buffer of 1125899906842624 bytes"},
+        {"tools:zip_uncompress(data, 64, 2^50)",
+         "zip_uncompress: cannot allocate an output buffer of 1125899906842624 bytes"},
         // What zlib refuses.
         {"tools:zip_uncompress(data, 64, 0)", "c++ net zip error [-3]"},  // not a zlib stream
         {"tools:zip_compress2(data, 64, 10, 0)", "c++ net zip error [-2]"},  // no such level

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/sdk/JniInterfaceHelper.h"
 #include "core/util/TeskPlatformHelper.h"
 #include "engine/base/CCLog.h"
 #include "engine/platform/JniBridge.h"
@@ -87,4 +88,33 @@ TEST_F(JvmPlatformHelperTest, AJavaExceptionIsClearedAndLogged) {
     // The other values came through all the same.
     EXPECT_EQ("org.vorn.jvmtest", TeskPlatformHelper::getPackageName());
     EXPECT_EQ(3, calls());
+}
+
+// The SDK kit's JNI helper logs a Java exception's class; its message, which
+// may carry whatever the Java side was given (the SDK's app key), only in
+// debug mode.
+TEST_F(JvmPlatformHelperTest, JavaExceptionsAreLoggedByClassAndTheirMessageOnlyInDebugMode) {
+    jclass failure = env->FindClass("java/lang/IllegalStateException");
+    ASSERT_NE(nullptr, failure);
+    struct Case {
+        bool debug;
+        bool messageShown;
+    } cases[] = {{false, false}, {true, true}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.debug);
+        JniInterfaceHelper::setDebugLogging(c.debug);
+        LogCapture::start();
+        ASSERT_EQ(0, env->ThrowNew(failure, "init failed for appKey=SECRET-KEY-42"));
+        EXPECT_TRUE(JniInterfaceHelper::checkException(env, "[ctx] Java exception"));
+        LogCapture::stop();
+        EXPECT_FALSE(env->ExceptionCheck());
+        EXPECT_TRUE(LogCapture::contains("[ctx] Java exception: java.lang.IllegalStateException"));
+        EXPECT_EQ(c.messageShown, LogCapture::contains("SECRET-KEY-42"));
+        if (c.messageShown)
+            EXPECT_TRUE(LogCapture::contains(
+                "[ctx] Java exception: java.lang.IllegalStateException: init failed for appKey=SECRET-KEY-42"));
+    }
+    JniInterfaceHelper::setDebugLogging(false);
+    EXPECT_FALSE(JniInterfaceHelper::checkException(env, "[ctx] nothing pending"));
+    env->DeleteLocalRef(failure);
 }

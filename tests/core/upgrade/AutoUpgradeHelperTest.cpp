@@ -234,6 +234,24 @@ TEST_F(AutoUpgradeTest, VersionFileFailuresAreReportedAndChangeNothing) {
     EXPECT_EQ("check -1 0 0 false", m_host->eval("events[2]"));
     EXPECT_EQ(4, helper()->localVersion());
     EXPECT_EQ(before, vorn_test::readFile(upgradeDir() + "localUpgrade"));
+    // Well-formed pages that are not version files (as captive portals send),
+    // and roots whose version is missing or not a number: failed checks too.
+    const char* pages[] = {
+        "<html><body><p>Sign in to the hotspot</p></body></html>",
+        "<ver url=\"http://127.0.0.1:1/x\"><file path=\"a.txt\" md5=\"m\"/></ver>",
+        "<ver version=\"five\"/>",
+        "<ver version=\"\"/>",
+    };
+    int n = 2;
+    for (const char* page : pages) {
+        SCOPED_TRACE(page);
+        check(serveVersionFile(page));
+        ASSERT_TRUE(waitEvents(++n));
+        EXPECT_EQ("check -1 0 0 false", m_host->eval("events[#events]"));
+        EXPECT_EQ(4, helper()->localVersion());
+        EXPECT_EQ(before, vorn_test::readFile(upgradeDir() + "localUpgrade"));
+    }
+    EXPECT_EQ("", helper()->baseUrl());
     // Refused checks start nothing.
     EXPECT_EQ("false", m_host->eval("helper:checkUpgrade('', function() end)"));
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "core/update/CurlDown.h"
@@ -56,6 +57,14 @@ std::string makePack(std::vector<ZipEntry> entries, int padBytes, const std::str
 
 std::string packDigest(const std::string& data) {
     return CurlDown::saltedLengthDigest(static_cast<int64_t>(data.size()));
+}
+
+int64_t sentBytes(const vorn_test::NginxServer& nginx, const std::string& uri) {
+    const std::string log = nginx.accessLog();
+    const std::string key = "GET " + uri + " 200 ";
+    size_t at = log.find(key);
+    if (at == std::string::npos) return -1;
+    return std::strtoll(log.c_str() + at + key.size(), nullptr, 10);
 }
 
 std::string entryText(int i) { return "entry " + std::to_string(i) + " of the pack\n"; }

@@ -47,6 +47,11 @@ void stepFrames(int n);
 // True when the file exists.
 bool fileExists(const std::string& path);
 
+// The body bytes nginx sent for the first GET of `uri` that it logged with
+// status 200, -1 while there is none. nginx logs a request when it ends,
+// completed or cut off by the client, so this is the real end of a transfer.
+int64_t sentBytes(const vorn_test::NginxServer& nginx, const std::string& uri);
+
 // One nginx for a whole suite (Config::options() configures it) and the
 // running test's name, which each test uses as its folder on the server.
 template <class Config>

@@ -7,7 +7,9 @@
 
 #include "core/update/VornUpdater.h"
 #include "core/work/MainThreadQueue.h"
+#include "engine/base/CCLog.h"
 #include "engine/platform/CCFileUtils.h"
+#include "tests/core/download/DownloadTestUtil.h"
 #include "tests/core/upgrade/UpgradeTestSupport.h"
 #include "tests/support/ScriptHost.h"
 #include "tests/support/TestSupport.h"
@@ -226,6 +228,43 @@ TEST_F(VornUpdaterTest, NextAttributesThatLoopEndTheChain) {
     EXPECT_FALSE(up()->parseServerXML(writeList("not xml")));
 }
 
+TEST_F(VornUpdaterTest, PackSizesThatAreNotSizesOrOverflowMakeTheListMalformed) {
+    setVersion("1.0.0.5");
+    struct Case {
+        std::string first, second;
+        bool ok;
+    } cases[] = {
+        {"29223372036854775807", "1", false},  // beyond 2^63
+        {"9223372036854775000", "9223372036854775000", false},  // the sum overflows
+        {"-5", "1", false},
+        {"12ab", "1", false},
+        {" 7", "1", false},
+        {"0x10", "1", false},
+        {"9223372036854775000", "807", true},  // exactly 2^63 - 1
+        {"1500", "2500", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first + " + " + c.second);
+        std::string list = writeList(serverList(base(), "", "1.0.2.5",
+                                                {{"1.0.0.5", "a.zip", "1.0.1.5", c.first, "", ""},
+                                                 {"1.0.1.5", "b.zip", "1.0.2.5", c.second, "", ""}}));
+        engine::LogCapture::start();
+        beginUpdate(list);
+        engine::LogCapture::stop();
+        ASSERT_EQ(++n, eventCount());
+        if (c.ok) {
+            EXPECT_EQ(2u, up()->chain().size());
+            EXPECT_NE(std::string::npos, lastEvent().find("plan 0 0 0 true ")) << lastEvent();
+        } else {
+            EXPECT_EQ("plan 0 0 0 false 0 0", lastEvent());
+            EXPECT_TRUE(up()->chain().empty());
+            EXPECT_TRUE(engine::LogCapture::contains("the list is malformed"));
+        }
+    }
+    EXPECT_EQ("plan 0 0 0 true 4000 0", lastEvent());
+}
+
 TEST_F(VornUpdaterTest, EverySecondRetryMovesToTheNextServer) {
     std::string p1 = pack({{"a.txt", "from the second backup"}});
     servePack("/bak2", "p1.zip", p1);
@@ -269,6 +308,33 @@ TEST_F(VornUpdaterTest, APackThatCannotBeUnpackedIsNeverASuccess) {
     EXPECT_EQ("zipMd5Error", up()->getState());
 }
 
+TEST_F(VornUpdaterTest, AFullLengthPackThatCannotBeUnpackedIsEmptiedAndTheRetryFetchesItWhole) {
+    // A stale or damaged pack of the right length passes the salted-length
+    // digest but does not unpack.
+    std::string good = pack({{"res/a.txt", "version 2"}});
+    std::string damaged(good.size(), 'x');
+    planOnePack(damaged, upgrade_test::packDigest(good));
+    beginDownload();
+    auto settled = [&] {
+        return stepUntil([&] {
+            std::string last = lastEvent();
+            return last.compare(0, 11, "zipMd5Error") == 0 || last.compare(0, 10, "allSuccess") == 0;
+        });
+    };
+    ASSERT_TRUE(settled()) << events();
+    EXPECT_EQ("zipMd5Error 0 1 1 ", lastEvent());
+    // Emptied, so that the next attempt cannot take it for complete.
+    EXPECT_EQ(0, vorn_test::fileSize(folder() + "p1.zip"));
+
+    servePack("", "p1.zip", good);
+    ASSERT_EQ("", m_host->run("up:againUpgradeFun()"));
+    ASSERT_TRUE(settled()) << events();
+    EXPECT_EQ("allSuccess 0 1 1 ", lastEvent()) << events();
+    EXPECT_EQ("version 2", vorn_test::readFile(folder() + "res/a.txt"));
+    EXPECT_EQ(good, vorn_test::readFile(folder() + "p1.zip"));
+    EXPECT_NE(std::string::npos, clientVersion().find("version=\"1.0.0.2\"")) << clientVersion();
+}
+
 TEST_F(VornUpdaterTest, ARefusedContinuationIsAnError) {
     std::string p1 = pack({{"a.txt", "2"}});
     planOnePack(p1, upgrade_test::packDigest(p1));
@@ -279,15 +345,28 @@ TEST_F(VornUpdaterTest, ARefusedContinuationIsAnError) {
 }
 
 TEST_F(VornUpdaterTest, FinishUpgradeStopsTheChainAndReleasesTheHandlers) {
-    std::string p1 = pack({{"a.txt", "2"}});
-    planOnePack(p1, upgrade_test::packDigest(p1));
+    // About ten seconds of transfer at the slow location's rate.
+    std::string p1 = upgrade_test::makePack({{"a.txt", "2"}}, 640 * 1024);
+    servePack("", "p1.zip", p1);
+    setVersion("1.0.0.1");
+    beginUpdate(writeList(serverList(s_nginx->url("/slow/" + m_name), "", "1.0.0.2",
+                                     {{"1.0.0.1", "p1.zip", "1.0.0.2", "", "", upgrade_test::packDigest(p1)}})));
     beginDownload();
+    // The transfer is under way.
+    ASSERT_TRUE(stepUntil([&] { return up()->getState() == "progress"; })) << up()->getState();
     ASSERT_EQ("", m_host->run("up:finishUpgrade()"));
     EXPECT_FALSE(up()->isReportScheduled());
     int before = eventCount();
+    // The transfer ends (nginx logs it then): cut off, long before the pack
+    // was whole.
+    const std::string uri = "/slow/" + m_name + "/p1.zip";
+    ASSERT_TRUE(stepUntil([&] { return upgrade_test::sentBytes(*s_nginx, uri) >= 0; }, 20000)) << s_nginx->accessLog();
+    EXPECT_LT(upgrade_test::sentBytes(*s_nginx, uri), static_cast<int64_t>(p1.size()) / 2);
     upgrade_test::stepFrames(30);
     EXPECT_EQ(before, eventCount());
-    // Nothing records a version any more.
+    EXPECT_EQ("progress", up()->getState());
+    // Nothing is unpacked and nothing records a version any more.
+    EXPECT_FALSE(upgrade_test::fileExists(folder() + "a.txt"));
     EXPECT_NE(std::string::npos, clientVersion().find("version=\"1.0.0.1\""));
 }
 

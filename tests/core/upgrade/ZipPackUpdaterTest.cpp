@@ -13,6 +13,7 @@
 #include "core/work/MainThreadQueue.h"
 #include "engine/base/CCLog.h"
 #include "engine/platform/CCFileUtils.h"
+#include "tests/core/download/DownloadTestUtil.h"
 #include "tests/core/upgrade/UpgradeTestSupport.h"
 #include "tests/support/ScriptHost.h"
 #include "tests/support/TestSupport.h"
@@ -130,6 +131,9 @@ TEST_F(ZipPackTest, AnUnpackFailureIsNeverReportedAsSuccess) {
     std::vector<std::string> s = states(events());
     EXPECT_EQ(0, std::count(s.begin(), s.end(), "success"));
     EXPECT_FALSE(fileExists(writable() + "outside.txt"));
+    // Emptied: kept whole it would pass the length digest and fail again on
+    // every retry.
+    EXPECT_EQ(0, vorn_test::fileSize(localRes() + "p.zip"));
 }
 
 TEST_F(ZipPackTest, ErrorStatesFollowTheDownloadResult) {
@@ -165,15 +169,23 @@ TEST_F(ZipPackTest, VornUpdaterNewWorksWithoutAHandlerAndCancels) {
         << VornUpdaterNew::getInstance()->getState();
     EXPECT_EQ("new", vorn_test::readFile(versionFolder() + "res/n.txt"));
 
-    // A cancelled download reports nothing more.
-    std::string slow = serve("big.zip", pack({{"b.txt", "b"}}, 400 * 1024), true);
+    // A cancelled download ends its transfer and reports nothing more.
+    // Whole, the pack would take about ten seconds.
+    std::string big = pack({{"b.txt", "b"}}, 2 * 1024 * 1024);
+    std::string slow = serve("big.zip", big, true);
     ASSERT_EQ("", run("u:setDownCompleteFun(state); u:startDownZip('big', '" + slow + "', '')"));
     ASSERT_TRUE(waitFor("progress"));
     ASSERT_EQ("", run("u:cancelDown()"));
     std::string stateAfterCancel = VornUpdaterNew::getInstance()->getState();
-    stepFrames(60);
+    const std::string uri = "/slow/" + m_name + "/big.zip";
+    // nginx logs the transfer when it ends: cut off by the cancel.
+    ASSERT_TRUE(stepUntil([&] { return upgrade_test::sentBytes(*s_nginx, uri) >= 0; }, 20000)) << s_nginx->accessLog();
+    EXPECT_LT(upgrade_test::sentBytes(*s_nginx, uri), static_cast<int64_t>(big.size()) / 2);
+    stepFrames(30);
     EXPECT_EQ(stateAfterCancel, VornUpdaterNew::getInstance()->getState());
+    EXPECT_EQ("progress", stateAfterCancel);
     EXPECT_FALSE(fileExists(versionFolder() + "b.txt"));
+    EXPECT_GT(static_cast<int64_t>(big.size()), vorn_test::fileSize(versionFolder() + "big.zip"));
 }
 
 TEST_F(ZipPackTest, NewResUpdaterUnpacks250EntriesAHundredPerFrame) {
@@ -196,6 +208,21 @@ TEST_F(ZipPackTest, NewResUpdaterUnpacks250EntriesAHundredPerFrame) {
     }
     // The per-frame report stopped when the unpacking began.
     EXPECT_FALSE(NewResUpdater::getInstance()->isReportScheduled());
+}
+
+TEST_F(ZipPackTest, NewResUpdaterEmptiesADownloadedPackThatFailsToUnpackButNotAScriptsArchive) {
+    std::string data = pack({{"ok.txt", "fine"}, {"../outside.txt", "escape"}});
+    std::string url = serve("p.zip", data);
+    ASSERT_EQ("", run("u = NewResUpdater:getInstance(); u:initPath(); u:setDownCompleteFun(state); u:start()"));
+    ASSERT_EQ("", run("u:startDownZip('p', '" + url + "', '" + upgrade_test::packDigest(data) + "')"));
+    ASSERT_TRUE(waitFor("zipError")) << m_host->eval("joined()");
+    EXPECT_EQ(0, vorn_test::fileSize(localRes() + "p.zip"));
+    // The same archive handed over by a script stays as it is.
+    vorn_test::TempDir packs;
+    std::string own = packs.write("own.zip", data);
+    ASSERT_EQ("", run("events = {}; u:zipUncompress('" + own + "')"));
+    ASSERT_TRUE(waitFor("zipError")) << m_host->eval("joined()");
+    EXPECT_EQ(data, vorn_test::readFile(own));
 }
 
 TEST_F(ZipPackTest, NewResUpdaterReportsARefusedHandOver) {

@@ -113,9 +113,11 @@ bool NginxServer::start(const Options& options) {
 
     const std::string cert = m_prefix + "/cert.pem", key = m_prefix + "/key.pem";
     if (options.https && !fs::exists(cert)) {
+        const std::string names = options.certName == "localhost" ? "subjectAltName=DNS:localhost,IP:127.0.0.1"
+                                                                  : "subjectAltName=DNS:" + options.certName;
         if (!runQuiet({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                       "-nodes", "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=localhost", "-addext",
-                       "subjectAltName=DNS:localhost,IP:127.0.0.1"})) {
+                       "-nodes", "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=" + options.certName,
+                       "-addext", names})) {
             m_error = "openssl could not make the test certificate";
             return false;
         }

@@ -21,7 +21,8 @@
 //   std::string tls = nginx.tlsUrl("/a/b.bin");     // https://localhost:Q/a/b.bin
 //   CurlHandle::setCaFile(nginx.caFile());          // trust the test certificate
 // The certificate is made by the `openssl` command, self-signed for
-// "localhost" and 127.0.0.1, and serves as its own CA. Needs the commands
+// "localhost" and 127.0.0.1 (or for Options::certName alone), and serves as
+// its own CA: another server's caFile() is a CA that does not know it. Needs the commands
 // nginx and openssl on PATH. Depends on nothing but ChildProcess, so a
 // benchmark may compile it in directly.
 #include <cstdint>
@@ -37,6 +38,10 @@ public:
         bool https = true;
         int64_t rateBytesPerSecond = 64 * 1024;  // of /slow/
         std::string root;  // document root; empty: a folder in the prefix
+        // The one name the certificate is made for (its subject and only
+        // alternative name); another name makes every https URL (host
+        // "localhost") a host-name mismatch.
+        std::string certName = "localhost";
     };
 
     NginxServer();
