@@ -3,6 +3,9 @@
 #include <lua.hpp>
 
 #include "core/base/SingletonManager.h"
+#include "core/texture/AsyncLoaderHelper.h"
+#include "core/texture/TextureManger.h"
+#include "engine/armature/CCArmatureDataManager.h"
 #include "core/script/BindingModules.h"
 #include "core/update/AutoUpgradeHelper.h"
 #include "core/util/TeskPlatformHelper.h"
@@ -29,9 +32,11 @@ ApplicationHost::ApplicationHost() { g_host = this; }
 
 ApplicationHost::~ApplicationHost() {
     engine::CCAudioEngine::end();
-    // The layout-reader, scene-reader and timeline extensions, the armature
-    // data manager and the asynchronous loader are purged here, in that
-    // order, as those services join the core.
+    // The layout-reader, scene-reader and timeline extensions (as they join
+    // the core), the armature data manager and the asynchronous loader, in
+    // that order.
+    engine::CCArmatureDataManager::purgeArmatureDataManager();
+    AsyncLoaderHelper::purgeInstance();
     if (g_host == this) g_host = nullptr;
 }
 
@@ -68,9 +73,9 @@ bool ApplicationHost::applicationDidFinishLaunching() {
     engine::LuaStack* stack = luaEngine->getLuaStack();
     lua_State* L = stack->getLuaState();
 
-    // 3. Services that must exist before any script: the texture manager
-    // (created here once it joins the core), then the registry itself.
-    Base::SingletonManager::sharedInstance();
+    // 3. Services that must exist before any script: the texture manager,
+    // created first (it registers itself with the registry).
+    TextureManger::getInstance();
     // The package's version values come from Java: read them here, on the
     // main thread, so worker threads are only ever served the cached copy.
     TeskPlatformHelper::prefetch();

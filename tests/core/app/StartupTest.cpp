@@ -7,6 +7,7 @@
 #include "core/app/ApplicationHost.h"
 #include "core/base/SingletonManager.h"
 #include "core/script/BindingModules.h"
+#include "core/texture/TextureManger.h"
 #include "core/update/AutoUpgradeHelper.h"
 #include "core/update/FileDownloadUtil.h"
 #include "engine/base/ScriptEngine.h"
@@ -77,6 +78,7 @@ int recordFromScript(lua_State* L) {
 void onRegistered(Base::SingletonDelegate* delegate) {
     std::string name = dynamic_cast<AutoUpgradeHelper*>(delegate)  ? "AutoUpgradeHelper"
                        : dynamic_cast<FileDownloadUtil*>(delegate) ? "FileDownloadUtil"
+                       : dynamic_cast<TextureManger*>(delegate)    ? "TextureManger"
                                                                    : typeid(*delegate).name();
     lua_State* L = engine::LuaEngine::defaultEngine()->getLuaStack()->getLuaState();
     g_timeline.push_back("register " + name + " [" + stateNow(L) + "]");
@@ -106,9 +108,11 @@ TEST(StartupTest, SequenceRunsInItsFixedOrderAndPublishesTheStartFile) {
     ApplicationHost* host = h.host();
     const std::string before = "director,lua-engine,search-path res/";
     const std::string opened = before + ",upgrade-helper";
-    // The upgrade helper's init takes the download queue, so that queue
-    // registers first, inside the helper's getInstance (its pointer is set).
+    // The texture manager comes first, before the resource folder. The
+    // upgrade helper's init takes the download queue, so that queue
+    // registers next, inside the helper's getInstance (its pointer is set).
     std::vector<std::string> expected = {
+        "register TextureManger [" + before.substr(0, before.find(",search-path")) + "]",
         "register FileDownloadUtil [" + opened + "]",
         "register AutoUpgradeHelper [" + opened + "]",
         "open engine-extensions [" + opened + "]",
