@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/platform/CCImage.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -37,8 +39,9 @@ RunResult runHost(const std::string& args) {
 
 TEST(HostTest, DemoPlaysToItsEndAndRunsTheExitSequence) {
     vorn_test::TempDir writable;
+    const std::string shot = writable.path() + "/demo.png";
     RunResult r = runHost("--res " + vorn_test::sourceDir() + "/examples/demo/res --fast --frames 2000 --writable " +
-                          writable.path());
+                          writable.path() + " --screenshot 150:" + shot);
     EXPECT_EQ(0, r.status) << r.output;
     EXPECT_NE(std::string::npos, r.output.find("[demo] start file: " + vorn_test::sourceDir() +
                                                "/examples/demo/res/scripts/main.lua"))
@@ -52,6 +55,26 @@ TEST(HostTest, DemoPlaysToItsEndAndRunsTheExitSequence) {
     // The script ended the run (3 s of game time), well before the frame limit.
     EXPECT_NE(std::string::npos, r.output.find("[demo] exit handler: ")) << r.output;
     EXPECT_EQ(std::string::npos, r.output.find("script error")) << r.output;
+    // Textures: the atlas, the background load and the released popup.
+    EXPECT_NE(std::string::npos, r.output.find("[textures] hero 48x48, gem 24x32 (stored rotated in the atlas: true)"))
+        << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("[demo] textures: backdrop shown, popup released")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("[textures] popup texture still cached: false")) << r.output;
+    // The screenshot shows the scene: many colours, the hero's blue among them.
+    EXPECT_NE(std::string::npos, r.output.find("vorn-host: screenshot of frame 150: " + shot)) << r.output;
+    engine::CCImage* image = new engine::CCImage();
+    ASSERT_TRUE(image->initWithImageFile(shot));
+    ASSERT_EQ(4, image->getBytesPerPixel());
+    std::set<uint32_t> colours;
+    bool heroBlue = false;
+    const unsigned char* p = image->getData();
+    for (int i = 0; i < image->getWidth() * image->getHeight(); ++i) {
+        colours.insert(uint32_t(p[4 * i]) << 16 | uint32_t(p[4 * i + 1]) << 8 | p[4 * i + 2]);
+        heroBlue = heroBlue || (p[4 * i] == 40 && p[4 * i + 1] == 120 && p[4 * i + 2] == 220);
+    }
+    image->release();
+    EXPECT_GT(colours.size(), 50u);
+    EXPECT_TRUE(heroBlue);
 }
 
 TEST(HostTest, ScriptErrorsAndMissingScriptsExitNonZero) {
