@@ -1,5 +1,9 @@
 #include "engine/label/CCLabelAtlas.h"
 
+#include "engine/label/CCGlyphQuads.h"
+#include "engine/textures/CCTexture2D.h"
+#include "engine/textures/CCTextureCache.h"
+
 #include "engine/base/CCLog.h"
 #include "engine/label/CCLabelTypes.h"
 #include "engine/platform/CCFileUtils.h"
@@ -12,7 +16,9 @@ const unsigned int kMaxItemSide = 65535;
 }
 
 CCLabelAtlas::CCLabelAtlas() = default;
-CCLabelAtlas::~CCLabelAtlas() = default;
+CCLabelAtlas::~CCLabelAtlas() {
+    if (m_texture) m_texture->release();
+}
 
 CCLabelAtlas* CCLabelAtlas::create() {
     CCLabelAtlas* label = new CCLabelAtlas();
@@ -100,6 +106,22 @@ void CCLabelAtlas::updateLayout() {
         m_glyphs.push_back(g);
     }
     setContentSize(CCSize(static_cast<float>(chars.size()) * m_itemWidth, static_cast<float>(m_itemHeight)));
+}
+
+void CCLabelAtlas::draw() {
+    if (m_glyphs.empty() || m_charMapPath.empty()) return;
+    if (m_textureFor != m_charMapPath) {
+        m_textureFor = m_charMapPath;  // tried once per map
+        if (m_texture) m_texture->release();
+        m_texture = CCTextureCache::sharedTextureCache()->addImage(m_charMapPath);
+        if (m_texture) m_texture->retain();
+    }
+    if (!m_texture) return;
+    std::vector<CCGlyphCell> cells;
+    for (const CCAtlasGlyph& g : m_glyphs)
+        if (g.inMap) cells.push_back({g.rect, g.position});
+    ccColor4B colour = ccc4(getDisplayedColor().r, getDisplayedColor().g, getDisplayedColor().b, getDisplayedOpacity());
+    drawGlyphCells(this, m_texture, cells, colour, getBlendFunc());
 }
 
 }  // namespace engine

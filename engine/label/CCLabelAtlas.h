@@ -23,6 +23,8 @@
 
 namespace engine {
 
+class CCTexture2D;
+
 struct CCAtlasGlyph {
     uint32_t codepoint = 0;
     bool inMap = false;  // false: no cell of the map holds it
@@ -58,6 +60,10 @@ public:
 
     const std::vector<CCAtlasGlyph>& getGlyphs() const { return m_glyphs; }
 
+    // The cells as quads of the char map (through the texture cache), in the
+    // displayed colour and opacity.
+    void draw() override;
+
 private:
     void updateLayout();
 
@@ -70,6 +76,8 @@ private:
     int m_mapWidth = 0;
     int m_mapHeight = 0;
     std::vector<CCAtlasGlyph> m_glyphs;
+    CCTexture2D* m_texture = nullptr;  // the char map, retained once loaded
+    std::string m_textureFor;          // the path m_texture was loaded for
 };
 
 }  // namespace engine

@@ -1,5 +1,9 @@
 #include "engine/label/CCLabelBMFont.h"
 
+#include "engine/label/CCGlyphQuads.h"
+#include "engine/textures/CCTexture2D.h"
+#include "engine/textures/CCTextureCache.h"
+
 #include <algorithm>
 
 #include "engine/base/CCLog.h"
@@ -9,7 +13,17 @@ namespace engine {
 
 CCLabelBMFont::CCLabelBMFont() = default;
 
-CCLabelBMFont::~CCLabelBMFont() { safeRelease(m_config); }
+CCLabelBMFont::~CCLabelBMFont() {
+    releasePages();
+    safeRelease(m_config);
+}
+
+void CCLabelBMFont::releasePages() {
+    for (CCTexture2D* t : m_pages)
+        if (t) t->release();
+    m_pages.clear();
+    m_pagesLoaded = false;
+}
 
 CCLabelBMFont* CCLabelBMFont::create() {
     CCLabelBMFont* label = new CCLabelBMFont();
@@ -44,6 +58,7 @@ void CCLabelBMFont::setConfiguration(CCBMFontConfiguration* config) {
     if (m_config) m_config->release();
     m_config = config;
     m_loggedMissing.clear();
+    releasePages();
 }
 
 void CCLabelBMFont::setString(const char* text) {
@@ -113,6 +128,27 @@ void CCLabelBMFont::updateLayout() {
     }
     widest = std::max(widest, pen);
     setContentSize(CCSize(static_cast<float>(std::max(0L, widest)), height));
+}
+
+void CCLabelBMFont::draw() {
+    if (!m_config || m_glyphs.empty()) return;
+    if (!m_pagesLoaded) {
+        // Once per font: a page that cannot be loaded is logged by the cache once.
+        m_pagesLoaded = true;
+        for (int i = 0; i < m_config->getPageCount(); ++i) {
+            CCTexture2D* t = CCTextureCache::sharedTextureCache()->addImage(getPageImagePath(i));
+            if (t) t->retain();
+            m_pages.push_back(t);
+        }
+    }
+    ccColor4B colour = ccc4(getDisplayedColor().r, getDisplayedColor().g, getDisplayedColor().b, getDisplayedOpacity());
+    for (size_t page = 0; page < m_pages.size(); ++page) {
+        if (!m_pages[page]) continue;
+        std::vector<CCGlyphCell> cells;
+        for (const CCBMFontGlyph& g : m_glyphs)
+            if (g.page == static_cast<int>(page)) cells.push_back({g.rect, g.position});
+        drawGlyphCells(this, m_pages[page], cells, colour, getBlendFunc());
+    }
 }
 
 }  // namespace engine

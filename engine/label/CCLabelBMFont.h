@@ -27,6 +27,8 @@
 
 namespace engine {
 
+class CCTexture2D;
+
 struct CCBMFontGlyph {
     uint32_t codepoint = 0;
     int page = 0;
@@ -61,9 +63,14 @@ public:
     const std::vector<CCBMFontGlyph>& getGlyphs() const { return m_glyphs; }
     unsigned int getLineCount() const { return m_lineCount; }
 
+    // The glyphs as quads of their page textures (through the texture cache),
+    // in the displayed colour and opacity.
+    void draw() override;
+
 private:
     void updateLayout();
     void setConfiguration(CCBMFontConfiguration* config);
+    void releasePages();
 
     std::string m_string;
     std::string m_fntFile;
@@ -71,6 +78,8 @@ private:
     std::vector<CCBMFontGlyph> m_glyphs;
     unsigned int m_lineCount = 0;
     std::set<uint32_t> m_loggedMissing;
+    std::vector<CCTexture2D*> m_pages;  // by page id, retained (null: not loaded)
+    bool m_pagesLoaded = false;
 };
 
 }  // namespace engine

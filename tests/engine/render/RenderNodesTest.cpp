@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "engine/label/CCLabelAtlas.h"
+#include "engine/label/CCLabelBMFont.h"
 #include "engine/label/CCLabelTTF.h"
 #include "engine/render/CCSoftRenderer.h"
 #include "engine/scene/CCScale9Sprite.h"
@@ -12,7 +14,9 @@
 #include "engine/scene/CCSpriteBatchNode.h"
 #include "engine/textures/CCSpriteFrame.h"
 #include "engine/textures/CCTexture2D.h"
+#include "tests/engine/image/ImageWriters.h"
 #include "tests/engine/scene/SceneFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace engine;
 
@@ -177,6 +181,51 @@ TEST_F(RenderNodesTest, LabelInkLiesInItsBoxInItsColour) {
     EXPECT_GT(inked, 100);
     EXPECT_GT(solid, 20);
     EXPECT_EQ(outside, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A 16×8 page: a red cell and a green cell of 8×8.
+std::string twoCellPng() {
+    std::vector<unsigned char> px(16 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            unsigned char* p = &px[(y * 16 + x) * 4];
+            p[0] = x < 8 ? 255 : 0, p[1] = x < 8 ? 0 : 255, p[2] = 0, p[3] = 255;
+        }
+    return vorn_test::encodePng8(16, 8, 4, px.data());
+}
+
+TEST_F(RenderNodesTest, BitmapFontAndAtlasLabelsDrawTheirCells) {
+    vorn_test::TempDir dir;
+    dir.write("font.png", twoCellPng());
+    std::string fnt = dir.write("font.fnt",
+                                "info face=\"t\" size=8\n"
+                                "common lineHeight=8 base=8 scaleW=16 scaleH=8 pages=1\n"
+                                "page id=0 file=\"font.png\"\n"
+                                "chars count=2\n"
+                                "char id=65 x=0 y=0 width=8 height=8 xoffset=0 yoffset=0 xadvance=8 page=0\n"
+                                "char id=66 x=8 y=0 width=8 height=8 xoffset=0 yoffset=0 xadvance=8 page=0\n");
+    CCLabelBMFont* bm = CCLabelBMFont::create("AB", fnt.c_str());
+    ASSERT_NE(bm, nullptr);
+    bm->setAnchorPoint(CCPoint(0, 0));
+    bm->setPosition(100, 100);
+    bm->setScale(4);
+    scene->addChild(bm);
+    CCLabelAtlas* atlas = CCLabelAtlas::create("10", (dir.path() + "/font.png").c_str(), 8, 8, '0');
+    ASSERT_NE(atlas, nullptr);
+    atlas->setAnchorPoint(CCPoint(0, 0));
+    atlas->setPosition(300, 100);
+    atlas->setScale(4);
+    scene->addChild(atlas);
+    CCFrameBuffer pic = frame();
+    EXPECT_TRUE(near(pic.pixelAtGL(116, 116), kRed));
+    EXPECT_TRUE(near(pic.pixelAtGL(148, 116), kGreen));
+    EXPECT_TRUE(near(pic.pixelAtGL(170, 116), kBlack));
+    EXPECT_TRUE(near(pic.pixelAtGL(316, 116), kGreen));  // "1" is the second cell
+    EXPECT_TRUE(near(pic.pixelAtGL(348, 116), kRed));
 }
 
 }  // namespace
