@@ -55,6 +55,7 @@ enum { kCCDirectorProjection2D = 0, kCCDirectorProjection3D = 1 };
 enum {
     kCCPurgeOrderReaders = 100,       // layout and scene readers
     kCCPurgeOrderArmatureData = 200,  // armature data manager
+    kCCPurgeOrderFonts = 250,         // bitmap-font configurations, font faces
     kCCPurgeOrderSpriteFrames = 300,  // sprite-frame cache
     kCCPurgeOrderTextures = 400,      // texture cache
 };

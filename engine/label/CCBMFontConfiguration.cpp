@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "engine/director/CCDirector.h"
 #include "engine/base/CCLog.h"
 #include "engine/platform/CCFileUtils.h"
 
@@ -93,6 +94,8 @@ CCBMFontConfiguration* CCBMFontConfiguration::cached(const std::string& fntFile)
     CCBMFontConfiguration* c = create(fntFile);
     if (!c) return nullptr;  // a refused file is tried again next time (it may be fixed by an update)
     c->retain();
+    if (cache().empty())
+        CCDirector::sharedDirector()->addPurgeHook("engine.bmfontCache", kCCPurgeOrderFonts, [] { purgeCache(); });
     cache()[full] = c;
     return c;
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/director/CCDirector.h"
 #include "engine/base/CCLog.h"
 #include "engine/platform/CCFileUtils.h"
 
@@ -102,7 +103,10 @@ int CCTextLayout::width() const {
 }
 
 CCFontBackend* CCFontBackend::shared() {
-    if (!g_backend) g_backend = new CCFontBackend();
+    if (!g_backend) {
+        g_backend = new CCFontBackend();
+        CCDirector::sharedDirector()->addPurgeHook("engine.fontBackend", kCCPurgeOrderFonts, [] { purge(); });
+    }
     return g_backend;
 }
 
