@@ -6,7 +6,7 @@ PKGS=(
   build-essential cmake ninja-build ccache pkg-config
   libluajit-5.1-dev libtolua++5.1-dev lua-lpeg-dev
   libcurl4-openssl-dev zlib1g-dev libminizip-dev rapidjson-dev libtinyxml2-dev
-  libsqlite3-dev libpng-dev libjpeg-dev libfreetype-dev fonts-dejavu-core libpixman-1-dev
+  libsqlite3-dev libpng-dev libjpeg-dev libfreetype-dev fonts-dejavu-core fonts-droid-fallback libpixman-1-dev
   openjdk-17-jdk-headless
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nginx-light python3 clang libssl-dev libboost-dev libboost-graph-dev curl unzip openssl
