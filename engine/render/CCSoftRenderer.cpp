@@ -295,16 +295,8 @@ public:
         if (!known && state().reportedBlends.insert({call.blend.src, call.blend.dst}).second)
             log("[render] blend function (0x%x, 0x%x) drawn as source-over", call.blend.src, call.blend.dst);
         if (call.texture) {
-            pixman_image_t* texture = textureImage(call.texture);
-            if (!texture) {
-                missingTexture(call.texture);
-                return;
-            }
-            forEachTexturedPiece(call, [&](const std::vector<Pt>& tris, const Pt s[3], const Pt t[3],
-                                           const ccColor4B& tint) {
-                Box box = boxOf(tris, m_target.width, m_target.height);
-                if (box.empty() || !mapTexture(texture, s, t)) return;
-                Image mask = coverage(tris, box);
+            forEachTexturedCoverage(call, [&](pixman_image_t* texture, const Box& box, Image& mask,
+                                              const ccColor4B& tint) {
                 clipMask(mask.get(), box, call.clips);
                 // Opacity alone folds into the coverage; a colour needs a tinted copy.
                 ccColor4B colour = tint;
@@ -531,6 +523,25 @@ private:
         }
     }
 
+    // Calls fn(texture, box, coverage, tint) for each piece of a textured
+    // draw that covers pixels, with the texture mapped onto the piece; a
+    // texture without pixels draws nothing (counted, logged once).
+    template <typename Fn>
+    void forEachTexturedCoverage(const CCDrawCall& call, Fn fn) {
+        pixman_image_t* texture = textureImage(call.texture);
+        if (!texture) {
+            missingTexture(call.texture);
+            return;
+        }
+        forEachTexturedPiece(call, [&](const std::vector<Pt>& tris, const Pt s[3], const Pt t[3],
+                                       const ccColor4B& tint) {
+            Box box = boxOf(tris, m_target.width, m_target.height);
+            if (box.empty() || !mapTexture(texture, s, t)) return;
+            Image mask = coverage(tris, box);
+            fn(texture, box, mask, tint);
+        });
+    }
+
     // The texture sampled into a box-sized image and multiplied by the tint;
     // null when the tint is opaque white (sample the texture directly).
     Image tinted(pixman_image_t* texture, const Box& box, const ccColor4B& tint) const {
@@ -609,16 +620,8 @@ private:
                                      box.width(), box.height());
         };
         if (call.texture) {
-            pixman_image_t* texture = textureImage(call.texture);
-            if (!texture) {
-                missingTexture(call.texture);
-                return;
-            }
-            forEachTexturedPiece(call, [&](const std::vector<Pt>& tris, const Pt s[3], const Pt t[3],
-                                           const ccColor4B& tint) {
-                Box box = boxOf(tris, m_target.width, m_target.height);
-                if (box.empty() || !mapTexture(texture, s, t)) return;
-                Image mask = coverage(tris, box);
+            forEachTexturedCoverage(call, [&](pixman_image_t* texture, const Box& box, Image& mask,
+                                              const ccColor4B& tint) {
                 if (threshold < 1) {
                     // Only texels whose alpha passes the threshold count.
                     Image sampled = makeImage(PIXMAN_a8r8g8b8, box.width(), box.height());
