@@ -101,7 +101,7 @@ vorn_object_types{
   'CCScaleBy', 'CCRotateTo', 'CCRotateBy', 'CCFadeIn', 'CCFadeOut', 'CCFadeTo',
   'CCTableViewCell', 'CCScrollView', 'CCTableView', 'CCControl', 'CCControlButton',
   'CCScale9Sprite', 'CCEditBox', 'CCBAnimationManager', 'CCBFile', 'CCBReader',
-  'CCArmature', 'CCBone', 'CCArmatureAnimation', 'CCArmatureDataManager',
+  'CCArmature', 'CCBone', 'CCArmatureAnimation',
   'CCComponent', 'CCHttpRequest', 'CCImage', 'CCRenderTexture',
 }
 

@@ -180,6 +180,7 @@ int tolua_engine_bindings_open(lua_State* L);
 int tolua_engine_nodes_bindings_open(lua_State* L);
 int tolua_engine_actions_bindings_open(lua_State* L);
 int tolua_engine_textures_bindings_open(lua_State* L);
+int tolua_engine_armature_bindings_open(lua_State* L);
 int luaopen_engine_bindings(lua_State* L);
 // The engine's builder-file extension bindings, opened first by the start-up
 // sequence: registers the builder-related engine type names (CCBAnimationManager,

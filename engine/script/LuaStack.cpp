@@ -56,6 +56,7 @@ LuaStack* LuaStack::create() {
     tolua_engine_nodes_bindings_open(L);
     tolua_engine_actions_bindings_open(L);
     tolua_engine_textures_bindings_open(L);
+    tolua_engine_armature_bindings_open(L);
     installToluaExtras(L);
     registerEnginePlaceholderTypes(L);
     lua_register(L, "print", luaPrint);

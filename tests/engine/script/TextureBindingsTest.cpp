@@ -11,6 +11,7 @@
 #include "engine/platform/CCImage.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/textures/CCTextureCache.h"
+#include "tests/engine/armature/ArmatureFixtures.h"
 #include "tests/engine/image/ImageWriters.h"
 #include "tests/engine/script/ScriptTestSupport.h"
 #include "tests/engine/textures/TextureFixture.h"
@@ -123,6 +124,41 @@ TEST_F(TextureBindingsTest, LabelsMeasureAndScriptsSaveScreenshots) {
         green = p[4 * i + 1] > 200 && p[4 * i] < 50 && p[4 * i + 2] < 50;
     EXPECT_TRUE(green);
     image->release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextureBindingsTest, ArmaturesPlayFromScripts) {
+    std::string file = dir.write("hero.json", vorn_test::heroJson());
+    lua_pushstring(L, file.c_str());
+    lua_setglobal(L, "heroFile");
+    run(R"(
+        scene = CCScene:create()
+        CCDirector:sharedDirector():runWithScene(scene)
+        loaded = CCArmatureDataManager:sharedArmatureDataManager():addArmatureFileInfo(heroFile)
+        hero = CCArmature:create('hero')
+        scene:addChild(hero)
+        anim = hero:getAnimation()
+        played = anim:play('walk')
+        unknown = anim:play('fly')
+        bones = hero:getBone('arm'):getDisplayCount() .. ',' .. hero:getBone('arm'):getParentBone():getName()
+        constants = START .. COMPLETE .. LOOP_COMPLETE
+    )");
+    EXPECT_EQ("true", eval("loaded"));
+    EXPECT_EQ("true", eval("played"));
+    EXPECT_EQ("false", eval("unknown"));
+    EXPECT_EQ("2,body", global("bones"));
+    EXPECT_EQ("012", global("constants"));
+    step(3);
+    EXPECT_EQ("walk", eval("anim:getCurrentMovementID()"));
+    EXPECT_EQ("true", eval("anim:isPlaying()"));
+    EXPECT_EQ("true", eval("rawequal(anim:getArmature(), hero)"));
+    run("anim:play('die')");
+    step(10);
+    EXPECT_EQ("true", eval("anim:isComplete()"));
+    EXPECT_EQ("nil", eval("CCArmature:create('nobody')"));
 }
 
 }  // namespace
