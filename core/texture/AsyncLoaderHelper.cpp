@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/texture/TextureFiles.h"
 #include "engine/base/CCDictionary.h"
 #include "engine/base/CCLog.h"
-#include "engine/platform/CCFileUtils.h"
 #include "engine/scene/CCNode.h"
 #include "engine/scene/CCScale9Sprite.h"
 #include "engine/scene/CCSprite.h"
@@ -17,17 +17,12 @@
 #include "engine/textures/CCTextureCache.h"
 
 using namespace engine;
+using texture_files::fileExists;
+using texture_files::fullPathOf;
 
 namespace {
 
 AsyncLoaderHelper* s_instance = nullptr;
-
-std::string fullPathOf(const char* path) {
-    if (!path || !*path) return std::string();
-    return CCFileUtils::sharedFileUtils()->fullPathForFilename(path);
-}
-
-bool fileExists(const std::string& path) { return !path.empty() && CCFileUtils::sharedFileUtils()->isFileExist(path); }
 
 std::string withPng(const std::string& path) {
     size_t dot = path.rfind('.');

@@ -3,26 +3,21 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/texture/TextureFiles.h"
 #include "engine/base/CCDictionary.h"
 #include "engine/base/CCLog.h"
 #include "engine/director/CCDirector.h"
 #include "engine/director/CCScheduler.h"
-#include "engine/platform/CCFileUtils.h"
 #include "engine/textures/CCPlistReader.h"
 #include "engine/textures/CCSpriteFrameCache.h"
 #include "engine/textures/CCTexture2D.h"
 #include "engine/textures/CCTextureCache.h"
 
 using namespace engine;
+using texture_files::fileExists;
+using texture_files::fullPathOf;
 
 namespace {
-
-std::string fullPathOf(const char* path) {
-    if (!path || !*path) return std::string();
-    return CCFileUtils::sharedFileUtils()->fullPathForFilename(path);
-}
-
-bool fileExists(const std::string& path) { return !path.empty() && CCFileUtils::sharedFileUtils()->isFileExist(path); }
 
 // Everything from the last "." replaced by `ext`; empty for a key without ".".
 std::string withExtension(const std::string& key, const char* ext) {

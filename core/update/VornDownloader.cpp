@@ -2,12 +2,8 @@
 
 #include "core/update/CurlHandle.h"
 #include "core/update/FileDownloadUtil.h"
-#include "core/update/ZipUnpacker.h"
+#include "core/update/PackUnpack.h"
 #include "engine/base/CCLog.h"
-
-namespace {
-void logEntry(const std::string& fullPath) { engine::log("%s", fullPath.c_str()); }
-}  // namespace
 
 void VornDownloader::init() {
     CurlHandle::globalInit();
@@ -16,5 +12,5 @@ void VornDownloader::init() {
 
 bool VornDownloader::uncompress(const char* zipPath, const char* folder) {
     if (!zipPath || !folder) return false;
-    return ZipUnpacker::unpackAll(zipPath, folder, &logEntry);
+    return PackUnpack::unpack(zipPath, folder);
 }

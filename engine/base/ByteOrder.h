@@ -3,6 +3,7 @@
 // read and written byte by byte: the layout is fixed whatever the processor,
 // and the product's ARM targets must not see unaligned loads. Compilers turn
 // these into single loads/stores where that is allowed.
+#include <cstddef>
 #include <cstdint>
 
 namespace engine {
@@ -33,6 +34,13 @@ inline void storeBE32(void* at, uint32_t v) {
     p[1] = static_cast<unsigned char>(v >> 16);
     p[2] = static_cast<unsigned char>(v >> 8);
     p[3] = static_cast<unsigned char>(v);
+}
+
+// Zeroes key material and digest state in a way the compiler may not drop
+// as a dead store.
+inline void secureWipe(void* p, size_t n) {
+    volatile unsigned char* v = static_cast<volatile unsigned char*>(p);
+    while (n--) *v++ = 0;
 }
 
 }  // namespace engine

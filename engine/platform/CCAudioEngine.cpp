@@ -6,9 +6,9 @@
 namespace engine {
 
 namespace {
-std::mutex g_mutex;  // guards g_log, g_instance and the instance's state
+std::mutex g_mutex;  // guards g_log, g_audioEngine and the instance's state
 std::vector<std::string> g_log;
-CCAudioEngine* g_instance = nullptr;
+CCAudioEngine* g_audioEngine = nullptr;
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 }  // namespace
@@ -19,15 +19,15 @@ float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 CCAudioEngine* CCAudioEngine::sharedEngine() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_instance) g_instance = new CCAudioEngine();
-    return g_instance;
+    if (!g_audioEngine) g_audioEngine = new CCAudioEngine();
+    return g_audioEngine;
 }
 
 void CCAudioEngine::end() {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_log.emplace_back("end");
-    delete g_instance;
-    g_instance = nullptr;
+    delete g_audioEngine;
+    g_audioEngine = nullptr;
 }
 
 std::vector<std::string> CCAudioEngine::callLog() {

@@ -15,8 +15,8 @@
 namespace engine {
 
 namespace {
-std::mutex g_instanceMutex;  // guards creation and purge of the instance
-std::atomic<CCFileUtils*> g_instance{nullptr};
+std::mutex g_fileUtilsMutex;  // guards creation and purge of the instance
+std::atomic<CCFileUtils*> g_fileUtils{nullptr};
 std::atomic<unsigned> g_tempCounter{0};
 
 std::string withSlash(std::string p) {
@@ -44,20 +44,20 @@ std::string resolveDir(const std::string& searchPath, const std::string& root) {
 }  // namespace
 
 CCFileUtils* CCFileUtils::sharedFileUtils() {
-    CCFileUtils* u = g_instance.load(std::memory_order_acquire);
+    CCFileUtils* u = g_fileUtils.load(std::memory_order_acquire);
     if (u) return u;
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
-    u = g_instance.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(g_fileUtilsMutex);
+    u = g_fileUtils.load(std::memory_order_relaxed);
     if (!u) {
         u = new CCFileUtils();
-        g_instance.store(u, std::memory_order_release);
+        g_fileUtils.store(u, std::memory_order_release);
     }
     return u;
 }
 
 void CCFileUtils::purgeFileUtils() {
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
-    delete g_instance.exchange(nullptr, std::memory_order_acq_rel);
+    std::lock_guard<std::mutex> lock(g_fileUtilsMutex);
+    delete g_fileUtils.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 CCFileUtils::CCFileUtils() : m_resourceRoot(currentDir()), m_writablePath(currentDir() + "writable/") {}

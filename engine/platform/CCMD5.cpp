@@ -8,8 +8,6 @@ namespace engine {
 
 namespace {
 
-inline uint32_t load32(const unsigned char* p) { return loadLE32(p); }
-inline void store32(unsigned char* p, uint32_t v) { storeLE32(p, v); }
 
 inline uint32_t rotl(uint32_t v, int s) { return (v << s) | (v >> (32 - s)); }
 
@@ -39,7 +37,7 @@ void transform(uint32_t state[4], const unsigned char* p, size_t blocks) {
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     for (; blocks > 0; --blocks, p += 64) {
         uint32_t x[16];
-        for (int i = 0; i < 16; ++i) x[i] = load32(p + 4 * i);
+        for (int i = 0; i < 16; ++i) x[i] = loadLE32(p + 4 * i);
         const uint32_t sa = a, sb = b, sc = c, sd = d;
 
         VORN_MD5_F(a, b, c, d, x[0], 0xd76aa478u, 7)
@@ -126,12 +124,6 @@ void transform(uint32_t state[4], const unsigned char* p, size_t blocks) {
 #undef VORN_MD5_H
 #undef VORN_MD5_I
 
-// A wipe the compiler may not drop as a dead store.
-void wipe(void* p, size_t n) {
-    volatile unsigned char* v = static_cast<volatile unsigned char*>(p);
-    while (n--) *v++ = 0;
-}
-
 }  // namespace
 
 void md5Init(MD5Context* ctx) {
@@ -178,8 +170,8 @@ void md5Update(MD5Context* ctx, const void* data, size_t length) {
 
 void md5Final(MD5Context* ctx, unsigned char out[16]) {
     unsigned char lengthBytes[8];
-    store32(lengthBytes, ctx->count[0]);
-    store32(lengthBytes + 4, ctx->count[1]);
+    storeLE32(lengthBytes, ctx->count[0]);
+    storeLE32(lengthBytes + 4, ctx->count[1]);
 
     // Pad with 0x80 and zeros up to 56 bytes mod 64, then the bit length.
     static const unsigned char kPadding[64] = {0x80};
@@ -188,8 +180,8 @@ void md5Final(MD5Context* ctx, unsigned char out[16]) {
     md5Update(ctx, kPadding, padLength);
     md5Update(ctx, lengthBytes, 8);
 
-    for (int i = 0; i < 4; ++i) store32(out + 4 * i, ctx->state[i]);
-    wipe(ctx, sizeof *ctx);
+    for (int i = 0; i < 4; ++i) storeLE32(out + 4 * i, ctx->state[i]);
+    secureWipe(ctx, sizeof *ctx);
 }
 
 void md5(const void* data, size_t length, unsigned char out[16]) {

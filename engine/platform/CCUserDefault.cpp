@@ -12,8 +12,8 @@ namespace engine {
 
 namespace {
 const char* const kHeader = "# vorn UserDefault 1";
-CCUserDefault* g_instance = nullptr;
-std::mutex g_instanceMutex;  // guards creation and purge of the instance
+CCUserDefault* g_userDefault = nullptr;
+std::mutex g_userDefaultMutex;  // guards creation and purge of the instance
 
 void escapeTo(const std::string& in, std::string* out) {
     static const char hex[] = "0123456789ABCDEF";
@@ -84,25 +84,25 @@ bool parseDouble(const std::string& s, double* v) {
 }  // namespace
 
 CCUserDefault* CCUserDefault::sharedUserDefault() {
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
-    if (!g_instance) {
-        g_instance = new CCUserDefault();
-        g_instance->load();
+    std::lock_guard<std::mutex> lock(g_userDefaultMutex);
+    if (!g_userDefault) {
+        g_userDefault = new CCUserDefault();
+        g_userDefault->load();
     }
-    return g_instance;
+    return g_userDefault;
 }
 
 void CCUserDefault::purgeSharedUserDefault() {
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
-    if (!g_instance) return;
+    std::lock_guard<std::mutex> lock(g_userDefaultMutex);
+    if (!g_userDefault) return;
     bool dirty;
     {
-        std::lock_guard<std::mutex> inner(g_instance->m_mutex);
-        dirty = g_instance->m_dirty;
+        std::lock_guard<std::mutex> inner(g_userDefault->m_mutex);
+        dirty = g_userDefault->m_dirty;
     }
-    if (dirty) g_instance->flush();
-    delete g_instance;
-    g_instance = nullptr;
+    if (dirty) g_userDefault->flush();
+    delete g_userDefault;
+    g_userDefault = nullptr;
 }
 
 std::string CCUserDefault::filePath() { return CCFileUtils::sharedFileUtils()->getWritablePath() + "UserDefault.txt"; }

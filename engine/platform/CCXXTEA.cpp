@@ -14,13 +14,6 @@ inline uint32_t mix(uint32_t y, uint32_t z, uint32_t sum, size_t p, uint32_t e, 
     return (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((sum ^ y) + (key[(p & 3) ^ e] ^ z));
 }
 
-inline uint32_t load32(const unsigned char* p) { return loadLE32(p); }
-inline void store32(unsigned char* p, uint32_t v) { storeLE32(p, v); }
-
-void wipe(void* p, size_t n) {
-    volatile unsigned char* v = static_cast<volatile unsigned char*>(p);
-    while (n--) *v++ = 0;
-}
 
 }  // namespace
 
@@ -65,8 +58,8 @@ void xxteaKeyFromText(const char* key, uint32_t out[4]) {
     if (key) {
         for (size_t i = 0; i < 16 && key[i] != '\0'; ++i) bytes[i] = static_cast<unsigned char>(key[i]);
     }
-    for (int i = 0; i < 4; ++i) out[i] = load32(bytes + 4 * i);
-    wipe(bytes, sizeof bytes);
+    for (int i = 0; i < 4; ++i) out[i] = loadLE32(bytes + 4 * i);
+    secureWipe(bytes, sizeof bytes);
 }
 
 bool xxteaEncrypt(const unsigned char* data, size_t length, const char* key, std::string* out) {
@@ -79,15 +72,15 @@ bool xxteaEncrypt(const unsigned char* data, size_t length, const char* key, std
     std::vector<unsigned char> bytes(n * 4, 0);
     for (size_t i = 0; i < length; ++i) bytes[i] = data[i];
     std::vector<uint32_t> words(n);
-    for (size_t i = 0; i + 1 < n; ++i) words[i] = load32(&bytes[4 * i]);
+    for (size_t i = 0; i + 1 < n; ++i) words[i] = loadLE32(&bytes[4 * i]);
     words[n - 1] = static_cast<uint32_t>(length);
 
     uint32_t k[4];
     xxteaKeyFromText(key, k);
     xxteaEncryptBlock(words.data(), n, k);
-    wipe(k, sizeof k);
+    secureWipe(k, sizeof k);
 
-    for (size_t i = 0; i < n; ++i) store32(&bytes[4 * i], words[i]);
+    for (size_t i = 0; i < n; ++i) storeLE32(&bytes[4 * i], words[i]);
     out->assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return true;
 }
@@ -98,12 +91,12 @@ bool xxteaDecrypt(const unsigned char* data, size_t length, const char* key, std
     if (!data || length < 8 || length % 4 != 0) return false;
     size_t n = length / 4;
     std::vector<uint32_t> words(n);
-    for (size_t i = 0; i < n; ++i) words[i] = load32(data + 4 * i);
+    for (size_t i = 0; i < n; ++i) words[i] = loadLE32(data + 4 * i);
 
     uint32_t k[4];
     xxteaKeyFromText(key, k);
     xxteaDecryptBlock(words.data(), n, k);
-    wipe(k, sizeof k);
+    secureWipe(k, sizeof k);
 
     size_t dataWords = n - 1;
     uint64_t plainLength = words[n - 1];
@@ -112,7 +105,7 @@ bool xxteaDecrypt(const unsigned char* data, size_t length, const char* key, std
     if (plainLength > static_cast<uint64_t>(dataWords) * 4 || needed != dataWords) return false;
 
     std::vector<unsigned char> bytes(dataWords * 4);
-    for (size_t i = 0; i < dataWords; ++i) store32(&bytes[4 * i], words[i]);
+    for (size_t i = 0; i < dataWords; ++i) storeLE32(&bytes[4 * i], words[i]);
     for (size_t i = static_cast<size_t>(plainLength); i < bytes.size(); ++i)
         if (bytes[i] != 0) return false;
     out->assign(reinterpret_cast<const char*>(bytes.data()), static_cast<size_t>(plainLength));
