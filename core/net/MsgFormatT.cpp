@@ -12,8 +12,8 @@ namespace net {
 namespace {
 
 // The wire is big-endian whatever the host is.
-inline void put32(char* p, uint32_t v) { engine::storeBE32(p, v); }
-inline uint32_t get32(const char* p) { return engine::loadBE32(p); }
+inline void putBE32(char* p, uint32_t v) { engine::storeBE32(p, v); }
+inline uint32_t getBE32(const char* p) { return engine::loadBE32(p); }
 
 }  // namespace
 
@@ -27,10 +27,10 @@ uint32_t MsgFormatT::encode(SerializeBuffer& out, uint32_t msgId, uint32_t userI
         return 0;
     }
     char* p = out.data();
-    put32(p + 0, uint32_t(total));
-    put32(p + 4, msgId);
-    put32(p + 8, userId);
-    put32(p + 12, sessionId);
+    putBE32(p + 0, uint32_t(total));
+    putBE32(p + 4, msgId);
+    putBE32(p + 8, userId);
+    putBE32(p + 12, sessionId);
     if (length > 0) std::memmove(p + kHeaderSize, body, size_t(length));  // the body may already lie in the buffer
     out.setLength(uint32_t(total));
     return uint32_t(total);
@@ -38,7 +38,7 @@ uint32_t MsgFormatT::encode(SerializeBuffer& out, uint32_t msgId, uint32_t userI
 
 bool MsgFormatT::frame(const char* data, uint32_t available, uint64_t& total) {
     if (available < 4 || !data) return false;
-    const uint32_t declared = get32(data);
+    const uint32_t declared = getBE32(data);
     total = declared < kHeaderSize ? kFrameCorrupt : uint64_t(declared);
     return true;
 }
@@ -55,9 +55,9 @@ bool MsgFormatT::decode(const char* message, uint32_t length, DecodedMsg& out) {
     out.extra = 0;
     out.wasInflated = false;
     if (!message || length < kHeaderSize) return false;
-    const uint32_t total = get32(message);
+    const uint32_t total = getBE32(message);
     if (total < kHeaderSize || total > length) return false;  // checked before subtracting
-    out.msgId = get32(message + 4);
+    out.msgId = getBE32(message + 4);
     out.body = message + kHeaderSize;
     out.length = total - kHeaderSize;
     return true;

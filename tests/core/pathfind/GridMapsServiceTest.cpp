@@ -25,7 +25,7 @@ using vorn_test::GridQuery;
 
 namespace {
 
-const char* kMain =
+const char* kServiceMain =
     "got = {}\n"
     "function ask(i, map, fx, fy, tx, ty, pack)\n"
     "  return PathFinder:getInstance():inquirePath(map, true, ccp(fx, fy), ccp(tx, ty), pack, function(ok, r)\n"
@@ -100,7 +100,7 @@ TEST(GridMapsServiceTest, PathsOnBenchmarkMapsAreWalkableAndNeverBeatTheOptimum)
         << "the grid maps belong to the repository (tests/data/gridmaps)";
     const size_t kPerMap = 20;
 
-    std::vector<vorn_test::ScriptHost::File> files = {{"scripts/main.lua", kMain}};
+    std::vector<vorn_test::ScriptHost::File> files = {{"scripts/main.lua", kServiceMain}};
     std::vector<GridMap> maps;
     std::vector<std::vector<GridQuery>> queries;
     for (auto& n : names) {

@@ -21,7 +21,7 @@ using vorn_test::ScriptHost;
 
 namespace {
 
-const std::string kScript = std::string(upgrade_test::kEventRecorder) +
+const std::string kUpdaterScript = std::string(upgrade_test::kEventRecorder) +
     "up = VornUpdater:getInstance()\n"
     "function plan(...) rec('plan', ...) end\n"
     // Progress and success may be overtaken within a frame by the next state.
@@ -79,7 +79,7 @@ class VornUpdaterTest : public upgrade_test::NginxTest<upgrade_test::PlainNginx<
 protected:
     void SetUp() override {
         NginxTest::SetUp();
-        m_host.reset(new ScriptHost({{"scripts/main.lua", kScript}}));
+        m_host.reset(new ScriptHost({{"scripts/main.lua", kUpdaterScript}}));
     }
     void TearDown() override { m_host.reset(); }
 

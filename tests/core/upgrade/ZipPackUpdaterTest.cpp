@@ -29,13 +29,13 @@ using vorn_test::ScriptHost;
 
 namespace {
 
-const std::string kScript = std::string(upgrade_test::kEventRecorder) +
+const std::string kZipScript = std::string(upgrade_test::kEventRecorder) +
     "function state(...) rec(...) end\n"
     "function zip(...) rec('zip', ...) end\n";
 
 const int64_t kSlowRate = 200 * 1024;
 
-std::string pack(const std::vector<ZipEntry>& entries, int padBytes = 3000) {
+std::string zipPack(const std::vector<ZipEntry>& entries, int padBytes = 3000) {
     return upgrade_test::makePack(entries, padBytes);
 }
 
@@ -62,7 +62,7 @@ class ZipPackTest : public upgrade_test::NginxTest<upgrade_test::PlainNginx<kSlo
 protected:
     void SetUp() override {
         NginxTest::SetUp();
-        m_host.reset(new ScriptHost({{"scripts/main.lua", kScript}}));
+        m_host.reset(new ScriptHost({{"scripts/main.lua", kZipScript}}));
     }
     void TearDown() override { m_host.reset(); }
 
@@ -85,7 +85,7 @@ protected:
 };
 
 TEST_F(ZipPackTest, VornResUpdaterReportsProgressEveryFrameAndSuccessOnceAfterUnpacking) {
-    std::string data = pack({{"res/", ""}, {"res/a.txt", "from the pack"}}, 300 * 1024);
+    std::string data = zipPack({{"res/", ""}, {"res/a.txt", "from the pack"}}, 300 * 1024);
     std::string url = serve("p.zip", data, true);
     ASSERT_EQ("", run("u = VornResUpdater:getInstance(); u:initPath(); u:setDownCompleteFun(state); u:start()"));
     std::vector<std::string> paths = engine::CCFileUtils::sharedFileUtils()->getSearchPaths();
@@ -105,7 +105,7 @@ TEST_F(ZipPackTest, VornResUpdaterReportsProgressEveryFrameAndSuccessOnceAfterUn
 }
 
 TEST_F(ZipPackTest, StartingAgainDuringADownloadReplacesTheRunningAttempt) {
-    std::string data = pack({{"a.txt", "whole"}}, 400 * 1024);
+    std::string data = zipPack({{"a.txt", "whole"}}, 400 * 1024);
     std::string url = serve("p.zip", data, true);
     ASSERT_EQ("", run("u = VornResUpdater:getInstance(); u:initPath(); u:setDownCompleteFun(state); u:start()"));
     std::string start = "u:startDownZip('p', '" + url + "', '" + upgrade_test::packDigest(data) + "')";
@@ -123,7 +123,7 @@ TEST_F(ZipPackTest, StartingAgainDuringADownloadReplacesTheRunningAttempt) {
 }
 
 TEST_F(ZipPackTest, AnUnpackFailureIsNeverReportedAsSuccess) {
-    std::string data = pack({{"ok.txt", "fine"}, {"../outside.txt", "escape"}});
+    std::string data = zipPack({{"ok.txt", "fine"}, {"../outside.txt", "escape"}});
     std::string url = serve("p.zip", data);
     ASSERT_EQ("", run("u = VornResUpdater:getInstance(); u:initPath(); u:setDownCompleteFun(state); u:start()"));
     ASSERT_EQ("", run("u:startDownZip('p', '" + url + "', '" + upgrade_test::packDigest(data) + "')"));
@@ -137,7 +137,7 @@ TEST_F(ZipPackTest, AnUnpackFailureIsNeverReportedAsSuccess) {
 }
 
 TEST_F(ZipPackTest, ErrorStatesFollowTheDownloadResult) {
-    std::string data = pack({{"a.txt", "x"}});
+    std::string data = zipPack({{"a.txt", "x"}});
     std::string good = serve("p.zip", data);
     struct Case {
         std::string url, digest, state;
@@ -159,7 +159,7 @@ TEST_F(ZipPackTest, StartingBeforeInitPathIsRefused) {
 }
 
 TEST_F(ZipPackTest, VornUpdaterNewWorksWithoutAHandlerAndCancels) {
-    std::string data = pack({{"res/", ""}, {"res/n.txt", "new"}});
+    std::string data = zipPack({{"res/", ""}, {"res/n.txt", "new"}});
     std::string url = serve("p.zip", data);
     ASSERT_EQ("", run("u = VornUpdaterNew:getInstance(); u:initPath(); u:start()"));
     EXPECT_EQ(versionFolder(), engine::CCFileUtils::sharedFileUtils()->getSearchPaths().front());
@@ -171,7 +171,7 @@ TEST_F(ZipPackTest, VornUpdaterNewWorksWithoutAHandlerAndCancels) {
 
     // A cancelled download ends its transfer and reports nothing more.
     // Whole, the pack would take about ten seconds.
-    std::string big = pack({{"b.txt", "b"}}, 2 * 1024 * 1024);
+    std::string big = zipPack({{"b.txt", "b"}}, 2 * 1024 * 1024);
     std::string slow = serve("big.zip", big, true);
     ASSERT_EQ("", run("u:setDownCompleteFun(state); u:startDownZip('big', '" + slow + "', '')"));
     ASSERT_TRUE(waitFor("progress"));
@@ -211,7 +211,7 @@ TEST_F(ZipPackTest, NewResUpdaterUnpacks250EntriesAHundredPerFrame) {
 }
 
 TEST_F(ZipPackTest, NewResUpdaterEmptiesADownloadedPackThatFailsToUnpackButNotAScriptsArchive) {
-    std::string data = pack({{"ok.txt", "fine"}, {"../outside.txt", "escape"}});
+    std::string data = zipPack({{"ok.txt", "fine"}, {"../outside.txt", "escape"}});
     std::string url = serve("p.zip", data);
     ASSERT_EQ("", run("u = NewResUpdater:getInstance(); u:initPath(); u:setDownCompleteFun(state); u:start()"));
     ASSERT_EQ("", run("u:startDownZip('p', '" + url + "', '" + upgrade_test::packDigest(data) + "')"));
@@ -226,7 +226,7 @@ TEST_F(ZipPackTest, NewResUpdaterEmptiesADownloadedPackThatFailsToUnpackButNotAS
 }
 
 TEST_F(ZipPackTest, NewResUpdaterReportsARefusedHandOver) {
-    std::string data = pack({{"a.txt", "x"}});
+    std::string data = zipPack({{"a.txt", "x"}});
     std::string url = serve("p.zip", data);
     ASSERT_EQ("", run("u = NewResUpdater:getInstance(); u:initPath(); u:setDownCompleteFun(state); u:start()"));
     ASSERT_EQ("", run("u:startDownZip('p', '" + url + "', '" + upgrade_test::packDigest(data) + "')"));
@@ -304,7 +304,7 @@ TEST_F(ZipPackTest, TwoUnpackingsMayRunAtTheSameTime) {
 }
 
 TEST_F(ZipPackTest, VornUpdaterNew2UnpacksWhereTheQueuePutThePack) {
-    std::string data = pack({{"res/", ""}, {"res/q.txt", "via the queue"}});
+    std::string data = zipPack({{"res/", ""}, {"res/q.txt", "via the queue"}});
     std::string url = serve("served-name.zip", data);
     ASSERT_EQ("", run("u = VornUpdaterNew2:getInstance(); u:initPath(); u:setDownCompleteFun(state); u:start()"));
     // The pack name differs from the URL's file name.

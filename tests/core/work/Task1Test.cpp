@@ -17,7 +17,7 @@
 
 namespace {
 
-const int kBoundMs = 10000;
+using work_test::kBoundMs;
 
 // Notes the thread its destructor runs on.
 class Bound : public engine::CCObject {

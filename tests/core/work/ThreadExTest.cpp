@@ -15,7 +15,7 @@ using work_test::waitUntil;
 
 namespace {
 
-const int kBoundMs = 10000;
+using work_test::kBoundMs;
 
 // A body that optionally holds until released, and can loop until stopped.
 class Worker : public thread_ex {

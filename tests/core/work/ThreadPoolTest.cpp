@@ -24,7 +24,7 @@ using work_test::waitUntil;
 
 namespace {
 
-const int kBoundMs = 10000;
+using work_test::kBoundMs;
 
 class ThreadPoolTest : public ::testing::Test {
 protected:

@@ -16,6 +16,9 @@
 
 namespace work_test {
 
+// How long a test waits for a thread before it calls the wait failed.
+constexpr int kBoundMs = 10000;
+
 typedef std::chrono::steady_clock Clock;
 
 inline double msSince(Clock::time_point start) {

@@ -15,6 +15,7 @@
 #include "engine/textures/CCSpriteFrame.h"
 #include "engine/textures/CCTexture2D.h"
 #include "tests/engine/image/ImageWriters.h"
+#include "tests/engine/render/RenderTestSupport.h"
 #include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -22,8 +23,7 @@ using namespace engine;
 
 namespace {
 
-const ccColor4B kRed = ccc4(255, 0, 0, 255), kGreen = ccc4(0, 255, 0, 255), kBlue = ccc4(0, 0, 255, 255),
-                kWhite = ccc4(255, 255, 255, 255), kBlack = ccc4(0, 0, 0, 255);
+using namespace render_test;
 
 // An opaque texture whose texel (x, y) (row 0 at the top) is colour(x, y).
 template <typename Fn>
@@ -49,14 +49,8 @@ CCTexture2D* texture(int w, int h, Fn colour) {
 // white bottom-right.
 ccColor4B quadrant(int x, int y) { return y < 2 ? (x < 2 ? kRed : kGreen) : (x < 2 ? kBlue : kWhite); }
 
-::testing::AssertionResult near(const ccColor4B& got, const ccColor4B& want, int tolerance = 2) {
-    auto d = [](int a, int b) { return std::abs(a - b); };
-    if (d(got.r, want.r) <= tolerance && d(got.g, want.g) <= tolerance && d(got.b, want.b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b)
-                                         << ") want (" << int(want.r) << "," << int(want.g) << "," << int(want.b)
-                                         << ")";
-}
+// Filtered texels: two steps either way.
+::testing::AssertionResult near2(const ccColor4B& got, const ccColor4B& want) { return near(got, want, 2); }
 
 class RenderNodesTest : public vorn_test::SceneFixture {
 protected:
@@ -74,21 +68,21 @@ TEST_F(RenderNodesTest, SpriteRotatedAndScaledPutsEachTexelWhereItBelongs) {
     s->setScale(10);           // 40×40 on screen
     scene->addChild(s);
     CCFrameBuffer pic = frame();
-    EXPECT_TRUE(near(pic.pixelAtGL(190, 210), kRed));
-    EXPECT_TRUE(near(pic.pixelAtGL(210, 210), kGreen));
-    EXPECT_TRUE(near(pic.pixelAtGL(190, 190), kBlue));
-    EXPECT_TRUE(near(pic.pixelAtGL(210, 190), kWhite));
-    EXPECT_TRUE(near(pic.pixelAtGL(225, 200), kBlack));
+    EXPECT_TRUE(near2(pic.pixelAtGL(190, 210), kRed));
+    EXPECT_TRUE(near2(pic.pixelAtGL(210, 210), kGreen));
+    EXPECT_TRUE(near2(pic.pixelAtGL(190, 190), kBlue));
+    EXPECT_TRUE(near2(pic.pixelAtGL(210, 190), kWhite));
+    EXPECT_TRUE(near2(pic.pixelAtGL(225, 200), kBlack));
     s->setRotation(90);  // clockwise: the top-left quadrant goes top-right
     pic = frame();
-    EXPECT_TRUE(near(pic.pixelAtGL(210, 210), kRed));
-    EXPECT_TRUE(near(pic.pixelAtGL(210, 190), kGreen));
-    EXPECT_TRUE(near(pic.pixelAtGL(190, 210), kBlue));
+    EXPECT_TRUE(near2(pic.pixelAtGL(210, 210), kRed));
+    EXPECT_TRUE(near2(pic.pixelAtGL(210, 190), kGreen));
+    EXPECT_TRUE(near2(pic.pixelAtGL(190, 210), kBlue));
     s->setRotation(0);
     s->setFlipX(true);
     pic = frame();
-    EXPECT_TRUE(near(pic.pixelAtGL(210, 210), kRed));
-    EXPECT_TRUE(near(pic.pixelAtGL(190, 210), kGreen));
+    EXPECT_TRUE(near2(pic.pixelAtGL(210, 210), kRed));
+    EXPECT_TRUE(near2(pic.pixelAtGL(190, 210), kGreen));
 }
 
 TEST_F(RenderNodesTest, RotatedAtlasFrameShowsUpright) {
@@ -107,10 +101,10 @@ TEST_F(RenderNodesTest, RotatedAtlasFrameShowsUpright) {
     s->setScale(10);
     scene->addChild(s);
     CCFrameBuffer pic = frame();
-    EXPECT_TRUE(near(pic.pixelAtGL(290, 310), kRed));
-    EXPECT_TRUE(near(pic.pixelAtGL(310, 310), kGreen));
-    EXPECT_TRUE(near(pic.pixelAtGL(290, 290), kBlue));
-    EXPECT_TRUE(near(pic.pixelAtGL(310, 290), kWhite));
+    EXPECT_TRUE(near2(pic.pixelAtGL(290, 310), kRed));
+    EXPECT_TRUE(near2(pic.pixelAtGL(310, 310), kGreen));
+    EXPECT_TRUE(near2(pic.pixelAtGL(290, 290), kBlue));
+    EXPECT_TRUE(near2(pic.pixelAtGL(310, 290), kWhite));
 }
 
 TEST_F(RenderNodesTest, BatchNodeChildrenAreDrawn) {
@@ -124,9 +118,9 @@ TEST_F(RenderNodesTest, BatchNodeChildrenAreDrawn) {
     }
     scene->addChild(batch);
     CCFrameBuffer pic = frame();
-    EXPECT_TRUE(near(pic.pixelAtGL(100, 100), kRed));
-    EXPECT_TRUE(near(pic.pixelAtGL(200, 100), kRed));
-    EXPECT_TRUE(near(pic.pixelAtGL(150, 100), kBlack));
+    EXPECT_TRUE(near2(pic.pixelAtGL(100, 100), kRed));
+    EXPECT_TRUE(near2(pic.pixelAtGL(200, 100), kRed));
+    EXPECT_TRUE(near2(pic.pixelAtGL(150, 100), kBlack));
 }
 
 TEST_F(RenderNodesTest, NineSliceCornersKeepTheirPixelSize) {
@@ -146,14 +140,14 @@ TEST_F(RenderNodesTest, NineSliceCornersKeepTheirPixelSize) {
     // Corners: 10×10 at each end; the stretched edges and centre between.
     for (auto xy : {std::make_pair(101, 101), std::make_pair(108, 108), std::make_pair(218, 158),
                     std::make_pair(101, 158), std::make_pair(218, 101)})
-        EXPECT_TRUE(near(pic.pixelAtGL(xy.first, xy.second), kRed)) << xy.first << "," << xy.second;
+        EXPECT_TRUE(near2(pic.pixelAtGL(xy.first, xy.second), kRed)) << xy.first << "," << xy.second;
     // (Edges are sampled a few pixels from their seams: bilinear filtering
     // blends across a seam as it does on a GPU.)
-    EXPECT_TRUE(near(pic.pixelAtGL(116, 105), kGreen));
-    EXPECT_TRUE(near(pic.pixelAtGL(203, 105), kGreen));
-    EXPECT_TRUE(near(pic.pixelAtGL(105, 130), kGreen));
-    EXPECT_TRUE(near(pic.pixelAtGL(160, 130), kBlue));
-    EXPECT_TRUE(near(pic.pixelAtGL(221, 130), kBlack));
+    EXPECT_TRUE(near2(pic.pixelAtGL(116, 105), kGreen));
+    EXPECT_TRUE(near2(pic.pixelAtGL(203, 105), kGreen));
+    EXPECT_TRUE(near2(pic.pixelAtGL(105, 130), kGreen));
+    EXPECT_TRUE(near2(pic.pixelAtGL(160, 130), kBlue));
+    EXPECT_TRUE(near2(pic.pixelAtGL(221, 130), kBlack));
 }
 
 TEST_F(RenderNodesTest, LabelInkLiesInItsBoxInItsColour) {
@@ -221,11 +215,11 @@ TEST_F(RenderNodesTest, BitmapFontAndAtlasLabelsDrawTheirCells) {
     atlas->setScale(4);
     scene->addChild(atlas);
     CCFrameBuffer pic = frame();
-    EXPECT_TRUE(near(pic.pixelAtGL(116, 116), kRed));
-    EXPECT_TRUE(near(pic.pixelAtGL(148, 116), kGreen));
-    EXPECT_TRUE(near(pic.pixelAtGL(170, 116), kBlack));
-    EXPECT_TRUE(near(pic.pixelAtGL(316, 116), kGreen));  // "1" is the second cell
-    EXPECT_TRUE(near(pic.pixelAtGL(348, 116), kRed));
+    EXPECT_TRUE(near2(pic.pixelAtGL(116, 116), kRed));
+    EXPECT_TRUE(near2(pic.pixelAtGL(148, 116), kGreen));
+    EXPECT_TRUE(near2(pic.pixelAtGL(170, 116), kBlack));
+    EXPECT_TRUE(near2(pic.pixelAtGL(316, 116), kGreen));  // "1" is the second cell
+    EXPECT_TRUE(near2(pic.pixelAtGL(348, 116), kRed));
 }
 
 }  // namespace

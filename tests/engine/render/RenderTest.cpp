@@ -18,6 +18,7 @@
 #include "engine/scene/CCLayerColor.h"
 #include "engine/scene/CCLayerGradient.h"
 #include "engine/scene/CCNodeRGBA.h"
+#include "tests/engine/render/RenderTestSupport.h"
 #include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -104,18 +105,7 @@ TestTexture solid(int w, int h, ccColor4B c) {
     return t;
 }
 
-::testing::AssertionResult near(const ccColor4B& got, const ccColor4B& want, int tolerance = 1) {
-    auto d = [](int a, int b) { return std::abs(a - b); };
-    if (d(got.r, want.r) <= tolerance && d(got.g, want.g) <= tolerance && d(got.b, want.b) <= tolerance &&
-        d(got.a, want.a) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b) << ","
-                                         << int(got.a) << ") want (" << int(want.r) << "," << int(want.g) << ","
-                                         << int(want.b) << "," << int(want.a) << ")";
-}
-
-const ccColor4B kBlack = ccc4(0, 0, 0, 255);
-const ccColor4B kRed = ccc4(255, 0, 0, 255);
+using namespace render_test;
 
 class RenderTest : public vorn_test::SceneFixture {
 protected:
