@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -50,6 +51,20 @@ void pngErrorFn(png_structp png, png_const_charp message) {
 
 // Warnings (unknown chunks, odd profiles) do not make an image unusable.
 void pngWarningFn(png_structp, png_const_charp) {}
+
+// libpng's own allocations (row buffers, chunk data, inflate state). A
+// chunk's declared length only draws a benign warning from libpng before it
+// allocates that much, so a 61-byte file could ask for 2 GiB: anything
+// beyond this bound is refused, which libpng reports as an error or skips
+// the chunk. Its largest legitimate allocation is a kept text or profile
+// chunk (at most 8 MB by its own default).
+const png_alloc_size_t kPngAllocation = png_alloc_size_t(16) << 20;
+
+png_voidp pngMalloc(png_structp, png_alloc_size_t size) {
+    return size <= kPngAllocation ? std::malloc(size) : nullptr;
+}
+
+void pngFree(png_structp, png_voidp p) { std::free(p); }
 
 struct JpegError {
     jpeg_error_mgr mgr;
@@ -189,7 +204,8 @@ bool CCImage::decodePng(const unsigned char* data, size_t size) {
     PngSource src = {data, size, 0};
     PngError err;
     err.message[0] = '\0';
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, pngErrorFn, pngWarningFn);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &err, pngErrorFn, pngWarningFn, nullptr,
+                                               pngMalloc, pngFree);
     if (!png) {
         log("CCImage: PNG decoder unavailable");
         return false;

@@ -28,7 +28,10 @@
 // side phones take) or it holds more than kMaxPixels (16 Mi pixels, as many
 // as 4096 x 4096: 64 MiB as RGBA; a path-finding map of that size adds two
 // grids of one byte per pixel). A progressive JPEG is also refused past
-// kMaxJpegScans scans, so a small file cannot keep the decoder busy.
+// kMaxJpegScans scans, so a small file cannot keep the decoder busy. The
+// decoders' own memory is bounded too: no single allocation of libpng above
+// 16 MiB (a chunk's declared length cannot make it allocate more), and
+// libjpeg's working memory within 160 MiB.
 //
 // Threads: an image is used by one thread at a time; decoding keeps no
 // shared state, so loader threads and the main thread decode concurrently.

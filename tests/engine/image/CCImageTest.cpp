@@ -34,6 +34,34 @@ std::vector<unsigned char> pattern(int w, int h, int channels) {
     return p;
 }
 
+// The largest single allocation of the process while a function runs, as
+// the sanitizer runtime reports every allocation to its hooks (the test
+// suites are built with AddressSanitizer or ThreadSanitizer).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+std::atomic<bool> g_watching{false};
+std::atomic<size_t> g_largest{0};
+void onMalloc(const volatile void*, size_t size) {
+    if (!g_watching.load(std::memory_order_relaxed)) return;
+    size_t seen = g_largest.load(std::memory_order_relaxed);
+    while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
+    }
+}
+void onFree(const volatile void*) {}
+bool allocationsWatched() {
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks && __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+    return installed;
+}
+template <class F>
+size_t largestAllocation(F fn) {
+    g_largest = 0;
+    g_watching = true;
+    fn();
+    g_watching = false;
+    return g_largest;
+}
+
 class CCImageTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -383,11 +411,33 @@ TEST_F(CCImageTest, ImagesBeyondTheSizeBoundsAreRefusedFromTheHeader) {
         ASSERT_FALSE(c.data.empty());
         LogCapture::clear();
         CCImage img;
-        EXPECT_FALSE(img.initWithImageData(bytes(c.data), c.data.size()));
+        size_t largest = largestAllocation([&] { EXPECT_FALSE(img.initWithImageData(bytes(c.data), c.data.size())); });
         expectEmpty(img);
         EXPECT_TRUE(LogCapture::contains(c.logText)) << loggedText();
         EXPECT_FALSE(LogCapture::contains("decode failed")) << loggedText();
+        if (allocationsWatched()) EXPECT_LT(largest, size_t(1) << 20);
     }
+}
+
+// A chunk's declared length is no reason to allocate that much: libpng
+// only warns about lengths beyond its chunk limit and then allocates them.
+TEST_F(CCImageTest, AChunkLengthDoesNotMakeThePngDecoderAllocateIt) {
+    if (!allocationsWatched()) GTEST_SKIP() << "needs a sanitizer runtime's allocation hooks";
+    std::vector<unsigned char> rgb = pattern(6, 4, 3);
+    const std::string png = vorn_test::encodePng8(6, 4, 3, rgb.data());
+    const size_t afterHeader = 8 + 25;  // signature, IHDR chunk
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP"}) {
+        SCOPED_TRACE(type);
+        // 944 MiB declared, 12 bytes present.
+        std::string bomb = png.substr(0, afterHeader) + std::string("\x3B\x00\x00\x0C", 4) + type + "Comment\0seed";
+        CCImage img;
+        size_t largest = largestAllocation([&] { EXPECT_FALSE(img.initWithImageData(bytes(bomb), bomb.size())); });
+        expectEmpty(img);
+        EXPECT_LE(largest, size_t(16) << 20);
+    }
+    // A whole file still decodes, with its text chunk.
+    CCImage img;
+    EXPECT_LT(largestAllocation([&] { EXPECT_TRUE(img.initWithImageData(bytes(png), png.size())); }), size_t(1) << 20);
 }
 
 // Right at the bounds, images decode: a full side, all the pixels, and a
