@@ -14,7 +14,7 @@
 namespace {
 
 TEST(NetcoreFuzzReplayTest, EveryCorpusInputPassesTheReceivePath) {
-    const std::string dir = vorn_test::sourceDir() + "/tests/fuzz/corpus";
+    const std::string dir = vorn_test::sourceDir() + "/tests/fuzz/corpus/netcore";
     std::vector<std::string> names;
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d))
