@@ -40,7 +40,8 @@ run_one() {
   rm -rf "$tmp"
   mkdir -p "$work" "$art" "$tmp"
   echo "== $t: $seconds s (seeds tests/fuzz/corpus/$t, new inputs $work)"
-  local rc=0 dict=()
+  local rc=0 dict=() before
+  before=$(ls "$art" | wc -l)
   [ -f "tests/fuzz/dict/$t.dict" ] && dict=(-dict="tests/fuzz/dict/$t.dict")
   TMPDIR=$PWD/$tmp ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
@@ -48,6 +49,9 @@ run_one() {
     -rss_limit_mb="${FUZZ_RSS_MB:-2048}" -malloc_limit_mb="${FUZZ_MALLOC_MB:-512}" \
     -artifact_prefix="$art/" -print_final_stats=1 -close_fd_mask=1 "${dict[@]}" ${FUZZ_FLAGS:-} || rc=$?
   rm -rf "$tmp"
+  # In fork mode (FUZZ_FLAGS="-fork=1 -ignore_crashes=1 ...") findings do
+  # not stop the run: they show as new artifacts.
+  [ $rc -eq 0 ] && [ "$(ls "$art" | wc -l)" -gt "$before" ] && rc=1
   if [ $rc -ne 0 ]; then echo "== $t: FOUND something (exit $rc), see $art/"; else echo "== $t: clean"; fi
   return $rc
 }

@@ -50,13 +50,17 @@ std::string normalise(const std::string& raw) {
     return out;
 }
 
-// The entries as minizip lists them, in archive order; stops at the first
-// one it cannot read (the unpacker fails there too).
+// The entries as minizip lists them, in archive order, as many as the
+// directory counts (minizip would walk on through further headers); stops
+// at the first one it cannot read (the unpacker fails there too).
 std::vector<Entry> listArchive(const std::string& zip) {
     std::vector<Entry> entries;
     unzFile z = unzOpen64(zip.c_str());
     if (!z) return entries;
-    for (int rc = unzGoToFirstFile(z); rc == UNZ_OK && entries.size() < 100000; rc = unzGoToNextFile(z)) {
+    unz_global_info64 global;
+    const uint64_t count = unzGetGlobalInfo64(z, &global) == UNZ_OK ? global.number_entry : 0;
+    for (int rc = count ? unzGoToFirstFile(z) : UNZ_END_OF_LIST_OF_FILE; rc == UNZ_OK && entries.size() < count;
+         rc = unzGoToNextFile(z)) {
         char name[512];
         unz_file_info64 info;
         if (unzGetCurrentFileInfo64(z, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;

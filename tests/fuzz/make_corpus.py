@@ -10,7 +10,8 @@ netcore: first byte of every input: bit 0 selects the framing (0 format G,
 1 format T), bits 1-6 the size of each simulated read (1 + value % 97),
 bit 7 drains the queue after every pass. The rest is the byte stream.
 zip_unpack, zip_reader: zip archives. xml: XML documents. update_list: the
-client version file, a zero byte, the server version list. struct: the
+client version file, a zero byte, the server version list. upgrade_lists:
+the packaged local list, a zero byte, the saved local list. struct: the
 format, a zero byte, the data. image: PNG and JPEG files.
 """
 import io
@@ -135,18 +136,23 @@ def server_list(version, packs, url="http://127.0.0.1:8080/packs", bak=None):
 
 
 def update_lists():
+    # Versions that differ in the third number are reached by packs; a
+    # different last number asks for a new application package instead.
     client = b'<?xml version="1.0"?>\n<root version="1.0.0.1"/>\n'
-    chain = server_list("1.0.0.4", [
-        (("version", "1.0.0.1"), ("file", "p1.zip"), ("next", "1.0.0.2"), ("size", "1200"), ("md5", "ab")),
-        (("version", "1.0.0.2"), ("file", "p2.zip"), ("next", "1.0.0.3"), ("size", "3400"), ("isForce", "1")),
-        (("version", "1.0.0.3"), ("file", "p3.zip"), ("next", "1.0.0.4")),
+    chain = server_list("1.0.3.1", [
+        (("version", "1.0.0.1"), ("file", "p1.zip"), ("next", "1.0.1.1"), ("size", "1200"), ("md5", "ab")),
+        (("version", "1.0.1.1"), ("file", "p2.zip"), ("next", "1.0.2.1"), ("size", "3400"), ("isForce", "1")),
+        (("version", "1.0.2.1"), ("file", "p3.zip"), ("next", "1.0.3.1")),
     ], bak="http://127.0.0.2/a*https://127.0.0.3/b")
     return {
         "chain_of_three": client + b"\x00" + chain,
         "no_client_file": chain,
-        "loop": client + b"\x00" + server_list("1.0.0.9", [
-            (("version", "1.0.0.1"), ("file", "a.zip"), ("next", "1.0.0.2")),
-            (("version", "1.0.0.2"), ("file", "b.zip"), ("next", "1.0.0.1"))]),
+        "loop": client + b"\x00" + server_list("1.0.9.1", [
+            (("version", "1.0.0.1"), ("file", "a.zip"), ("next", "1.0.1.1")),
+            (("version", "1.0.1.1"), ("file", "b.zip"), ("next", "1.0.0.1"))]),
+        "broken_chain": client + b"\x00" + server_list("1.0.5.1", [
+            (("version", "1.0.0.1"), ("file", "a.zip"), ("next", "1.0.1.1")),
+            (("version", "1.0.2.1"), ("file", "c.zip"), ("next", "1.0.5.1"))]),
         "new_package": client + b"\x00" + server_list("1.0.0.5", []),
         "server_older": b'<root version="1.2.0.1"/>\x00' + server_list("1.1.0.1", []),
         "same_version": client + b"\x00" + server_list("1.0.0.1", []),
@@ -154,9 +160,25 @@ def update_lists():
         "big_sizes": client + b"\x00" + server_list("1.0.1.1", [
             (("version", "1.0.0.1"), ("file", "a.zip"), ("next", "1.0.1.1"), ("size", "4294967296"))]),
         "client_broken": b"<root version=\x00" + chain,
-        "two_large_sizes": client + b"\x00" + server_list("1.0.0.3", [
-            (("version", "1.0.0.1"), ("file", "a.zip"), ("next", "1.0.0.2"), ("size", "922337203685477580")),
-            (("version", "1.0.0.2"), ("file", "b.zip"), ("next", "1.0.0.3"), ("size", "922337203685477580"))]),
+        "client_newer": b'<root version="1.0.2.1"/>\x00' + chain,
+        "two_large_sizes": client + b"\x00" + server_list("1.0.2.1", [
+            (("version", "1.0.0.1"), ("file", "a.zip"), ("next", "1.0.1.1"), ("size", "922337203685477580")),
+            (("version", "1.0.1.1"), ("file", "b.zip"), ("next", "1.0.2.1"), ("size", "922337203685477580"))]),
+    }
+
+
+def upgrade_lists():
+    packaged = (b'<?xml version="1.0"?>\n<list version="3">\n  <file path="scripts/main.lua" md5="aa"/>\n'
+                b'  <file path="img/a.png" md5="bb"/>\n  <file path="img/a.png" md5="cc"/>\n</list>\n')
+    saved = (b'<list version="5"><file path="scripts/main.lua" md5="a2"/><upgrade path="new/b.txt" md5="dd"/>'
+             b'<upgrade path="" md5="ee"/><upgrade path="new/b.txt" md5="ff"/></list>')
+    return {
+        "packaged_only": packaged,
+        "packaged_and_saved": packaged + b"\x00" + saved,
+        "saved_only": b"\x00" + saved,
+        "saved_torn": packaged + b"\x00" + saved[:30],
+        "packaged_without_root": b"<!-- none -->\x00" + saved,
+        "neither": b"\x00",
     }
 
 
@@ -333,7 +355,7 @@ def images():
 def main():
     warnings.simplefilter("ignore")  # the duplicate names are meant
     generators = {"netcore": netcore, "zip_unpack": zips, "zip_reader": zips, "xml": xmls,
-                  "update_list": update_lists, "struct": structs, "image": images}
+                  "update_list": update_lists, "upgrade_lists": upgrade_lists, "struct": structs, "image": images}
     for target, make in generators.items():
         folder = os.path.join(CORPUS, target)
         os.makedirs(folder, exist_ok=True)
