@@ -3,11 +3,40 @@
 // Invariants: a decoded image lies within the documented size bounds, its
 // data is exactly width x height x bytes per pixel, and a failure leaves
 // the image empty.
+//
+// libpng checks every chunk's CRC, so most mutations of a PNG would end
+// there: the target's mutator mends the CRCs of the chunks after each
+// mutation, and the fuzzer reaches the chunk parsers and the decoder.
+#include <zlib.h>
+
+#include <cstring>
+
 #include "engine/platform/CCImage.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using engine::CCImage;
 using vorn_fuzz::check;
+
+// libFuzzer's own mutator (absent from the replay suite, which never mutates).
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize) __attribute__((weak));
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+    if (!LLVMFuzzerMutate) return size;
+    size = LLVMFuzzerMutate(data, size, maxSize);
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (seed % 8 == 0 || size < 8 || std::memcmp(data, kSignature, 8) != 0) return size;  // some keep bad CRCs
+    size_t pos = 8;
+    while (pos + 12 <= size) {
+        uint32_t len = (uint32_t(data[pos]) << 24) | (uint32_t(data[pos + 1]) << 16) | (uint32_t(data[pos + 2]) << 8) |
+                       uint32_t(data[pos + 3]);
+        if (len > size - pos - 12) break;
+        uLong crc = crc32(0, data + pos + 4, uInt(len + 4));
+        uint8_t* at = data + pos + 8 + len;
+        for (int k = 0; k < 4; ++k) at[k] = uint8_t(crc >> (24 - 8 * k));
+        pos += 12 + len;
+    }
+    return size;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vorn_fuzz::quietLog();
