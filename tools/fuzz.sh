@@ -14,15 +14,18 @@
 # target and leaves the input in build/fuzz/artifacts/TARGET/. Mend the
 # fault, then copy that input into tests/fuzz/corpus/TARGET/ so the normal
 # suite replays it. Exit status 1 when any target found something.
+#
+# FUZZ_FLAGS adds libFuzzer flags, e.g. "-fork=1 -ignore_crashes=1" to keep
+# going after a finding (each one still lands in the artifacts folder);
+# FUZZ_SKIP_BUILD=1 runs what was built before (several runs side by side).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-}
 seconds=${2:-60}
 if [ -z "$what" ]; then
-  sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,/^set -euo/p' "$0" | grep -v '^set' | sed 's/^# \{0,1\}//'
   exit 2
 fi
-# FUZZ_SKIP_BUILD=1 runs what was built before (several runs side by side).
 if [ -z "${FUZZ_SKIP_BUILD:-}" ]; then
   bash tools/setup.sh
   CC=clang CXX=clang++ cmake -G Ninja -S . -B build/fuzz -DVORN_SANITIZE=address -DVORN_BENCH=OFF >/dev/null
