@@ -161,6 +161,9 @@ def update_lists():
             (("version", "1.0.0.1"), ("file", "a.zip"), ("next", "1.0.1.1"), ("size", "4294967296"))]),
         "client_broken": b"<root version=\x00" + chain,
         "client_newer": b'<root version="1.0.2.1"/>\x00' + chain,
+        "size_at_the_limit": client + b"\x00" + server_list("1.0.2.1", [
+            (("version", "1.0.0.1"), ("file", "a.zip"), ("next", "1.0.1.1"), ("size", "9223372036854775807")),
+            (("version", "1.0.1.1"), ("file", "b.zip"), ("next", "1.0.2.1"), ("size", "0"))]),
         "two_large_sizes": client + b"\x00" + server_list("1.0.2.1", [
             (("version", "1.0.0.1"), ("file", "a.zip"), ("next", "1.0.1.1"), ("size", "922337203685477580")),
             (("version", "1.0.1.1"), ("file", "b.zip"), ("next", "1.0.2.1"), ("size", "922337203685477580"))]),
