@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -51,23 +52,60 @@ void pngErrorFn(png_structp png, png_const_charp message) {
 // Warnings (unknown chunks, odd profiles) do not make an image unusable.
 void pngWarningFn(png_structp, png_const_charp) {}
 
+// libpng's own allocations (row buffers, chunk data, inflate state). A
+// chunk's declared length only draws a benign warning from libpng before it
+// allocates that much, so a 61-byte file could ask for 2 GiB: anything
+// beyond this bound is refused, which libpng reports as an error or skips
+// the chunk. Its largest legitimate allocation is a kept text or profile
+// chunk (at most 8 MB by its own default).
+const png_alloc_size_t kPngAllocation = png_alloc_size_t(16) << 20;
+
+png_voidp pngMalloc(png_structp, png_alloc_size_t size) {
+    return size <= kPngAllocation ? std::malloc(size) : nullptr;
+}
+
+void pngFree(png_structp, png_voidp p) { std::free(p); }
+
 struct JpegError {
     jpeg_error_mgr mgr;
+    jpeg_progress_mgr progress;
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
 };
 
+JpegError* jpegError(j_common_ptr cinfo) { return reinterpret_cast<JpegError*>(cinfo->err); }
+
 void jpegErrorExit(j_common_ptr cinfo) {
-    JpegError* err = reinterpret_cast<JpegError*>(cinfo->err);
+    JpegError* err = jpegError(cinfo);
     (*cinfo->err->format_message)(cinfo, err->message);
     std::longjmp(err->jump, 1);
 }
 
-// A truncated stream is only a warning to libjpeg, which pads the rest of
-// the picture with grey; here it is a failure, like a truncated PNG.
+// libjpeg reports corrupt data as warnings and goes on, filling what it
+// could not decode with invented pixels; here every such warning fails the
+// decode. Only the notes on header fields it does not know are harmless.
 void jpegEmitMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) jpegErrorExit(cinfo);
+    if (level >= 0) return;  // trace messages
+    int code = cinfo->err->msg_code;
+    if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM) return;
+    jpegErrorExit(cinfo);
 }
+
+// Called as the input is consumed; a progressive image may not have more
+// scans than the bound.
+void jpegProgress(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    j_decompress_ptr d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > CCImage::kMaxJpegScans) {
+        JpegError* err = jpegError(cinfo);
+        std::snprintf(err->message, sizeof err->message, "more than %d scans", CCImage::kMaxJpegScans);
+        std::longjmp(err->jump, 1);
+    }
+}
+
+// Decoder memory beyond the pixels (a progressive image keeps all its
+// coefficients): the bound's worst case needs 96 MiB.
+const long kJpegMemory = 160L << 20;
 
 }  // namespace
 
@@ -127,13 +165,26 @@ bool CCImage::initWithImageData(const unsigned char* data, size_t size) {
     return false;
 }
 
+bool CCImage::sizeAccepted(uint64_t width, uint64_t height) {
+    return width >= 1 && height >= 1 && width <= uint64_t(kMaxSide) && height <= uint64_t(kMaxSide) &&
+           width * height <= kMaxPixels;
+}
+
+namespace {
+void logRefusedSize(const char* what, uint64_t width, uint64_t height) {
+    log("CCImage: %s image size %llux%llu is beyond the bounds (1..%d a side, at most %llu pixels)", what,
+        (unsigned long long)width, (unsigned long long)height, CCImage::kMaxSide,
+        (unsigned long long)CCImage::kMaxPixels);
+}
+}  // namespace
+
 bool CCImage::allocate(uint32_t width, uint32_t height, int bytesPerPixel, const char* what) {
-    if (width == 0 || height == 0 || width > uint32_t(kMaxSide) || height > uint32_t(kMaxSide)) {
-        log("CCImage: %s image size %ux%u is outside 1..%d", what, width, height, kMaxSide);
+    if (!sizeAccepted(width, height)) {
+        logRefusedSize(what, width, height);
         return false;
     }
     uint64_t bytes = uint64_t(width) * height * uint64_t(bytesPerPixel);
-    if (bytes > kMaxBytes || bytes > uint64_t(SIZE_MAX)) {
+    if (bytes > uint64_t(SIZE_MAX)) {
         log("CCImage: %s image of %ux%u is too large", what, width, height);
         return false;
     }
@@ -153,7 +204,8 @@ bool CCImage::decodePng(const unsigned char* data, size_t size) {
     PngSource src = {data, size, 0};
     PngError err;
     err.message[0] = '\0';
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, pngErrorFn, pngWarningFn);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &err, pngErrorFn, pngWarningFn, nullptr,
+                                               pngMalloc, pngFree);
     if (!png) {
         log("CCImage: PNG decoder unavailable");
         return false;
@@ -177,6 +229,12 @@ bool CCImage::decodePng(const unsigned char* data, size_t size) {
 
     png_uint_32 width = png_get_image_width(png, info);
     png_uint_32 height = png_get_image_height(png, info);
+    // The header's size decides before anything of that size is allocated.
+    if (!sizeAccepted(width, height)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        logRefusedSize("PNG", width, height);
+        return false;
+    }
     int depth = png_get_bit_depth(png, info);
     int colour = png_get_color_type(png, info);
     if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -224,6 +282,7 @@ bool CCImage::decodeJpeg(const unsigned char* data, size_t size) {
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegErrorExit;
     err.mgr.emit_message = jpegEmitMessage;
+    err.progress.progress_monitor = jpegProgress;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         clear();
@@ -231,6 +290,8 @@ bool CCImage::decodeJpeg(const unsigned char* data, size_t size) {
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.progress = &err.progress;
+    cinfo.mem->max_memory_to_use = kJpegMemory;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     switch (cinfo.jpeg_color_space) {
@@ -246,11 +307,9 @@ bool CCImage::decodeJpeg(const unsigned char* data, size_t size) {
         log("CCImage: unsupported JPEG colour space %d", int(cinfo.jpeg_color_space));
         return false;
     }
-    // Refuse absurd sizes before the decoder allocates its own buffers.
-    if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > JDIMENSION(kMaxSide) ||
-        cinfo.image_height > JDIMENSION(kMaxSide)) {
-        log("CCImage: JPEG image size %ux%u is outside 1..%d", unsigned(cinfo.image_width),
-            unsigned(cinfo.image_height), kMaxSide);
+    // The header's size decides before the decoder allocates its own buffers.
+    if (!sizeAccepted(cinfo.image_width, cinfo.image_height)) {
+        logRefusedSize("JPEG", cinfo.image_width, cinfo.image_height);
         jpeg_destroy_decompress(&cinfo);
         return false;
     }

@@ -13,9 +13,25 @@
 // not premultiplied, so a stored value reads back as it was written.
 //
 // Failures (unreadable file, unknown format, corrupt or truncated data,
-// CMYK JPEG, sizes beyond the limits below, allocation failure) are logged
+// CMYK JPEG, sizes beyond the bounds below, allocation failure) are logged
 // and leave the image empty: 0 x 0, no data, and the init call returns
-// false.
+// false. Corrupt data is never papered over: a PNG chunk or checksum error
+// and every libjpeg warning about corrupt data (a damaged or cut scan, bad
+// Huffman or arithmetic codes, extraneous bytes, a bogus progression, a
+// premature end) fail the decode; only libjpeg's notes about header fields
+// it does not know (an unknown JFIF revision or Adobe transform code) are
+// ignored.
+//
+// Size bounds. An image is refused from the size its header gives, before
+// any pixel buffer or decoder buffer of that size exists, for PNG and JPEG
+// alike, when a side exceeds kMaxSide (8192 pixels, the largest texture
+// side phones take) or it holds more than kMaxPixels (16 Mi pixels, as many
+// as 4096 x 4096: 64 MiB as RGBA; a path-finding map of that size adds two
+// grids of one byte per pixel). A progressive JPEG is also refused past
+// kMaxJpegScans scans, so a small file cannot keep the decoder busy. The
+// decoders' own memory is bounded too: no single allocation of libpng above
+// 16 MiB (a chunk's declared length cannot make it allocate more), and
+// libjpeg's working memory within 160 MiB.
 //
 // Threads: an image is used by one thread at a time; decoding keeps no
 // shared state, so loader threads and the main thread decode concurrently.
@@ -31,9 +47,12 @@ class CCImage : public CCObject {
 public:
     enum class Format { Unknown, Png, Jpeg };
 
-    // Largest accepted side, and largest decoded size in bytes.
-    static const int kMaxSide = 16384;
-    static const uint64_t kMaxBytes = uint64_t(1) << 30;
+    // The size bounds (see above).
+    static constexpr int kMaxSide = 8192;
+    static constexpr uint64_t kMaxPixels = uint64_t(4096) * 4096;
+    static constexpr int kMaxJpegScans = 256;
+    // True when an image of this size is within the bounds.
+    static bool sizeAccepted(uint64_t width, uint64_t height);
 
     CCImage() = default;
     ~CCImage() override;
@@ -60,7 +79,7 @@ private:
     void clear();
     bool decodePng(const unsigned char* data, size_t size);
     bool decodeJpeg(const unsigned char* data, size_t size);
-    // Checks the size against the limits and allocates m_data (logged on failure).
+    // Checks the size against the bounds and allocates m_data (logged on failure).
     bool allocate(uint32_t width, uint32_t height, int bytesPerPixel, const char* what);
 
     int m_width = 0;

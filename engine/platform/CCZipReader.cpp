@@ -23,6 +23,9 @@ bool CCZipReader::open(const std::string& path) {
         log("CCZipReader: cannot open zip archive %s", path.c_str());
         return false;
     }
+    unz_global_info64 info;
+    m_count = unzGetGlobalInfo64(handle(m_file), &info) == UNZ_OK ? info.number_entry : 0;
+    m_index = 0;
     return true;
 }
 
@@ -48,7 +51,10 @@ uint64_t CCZipReader::entryCount() {
 }
 
 int CCZipReader::currentEntryInfo(char* name, size_t capacity, ZipEntryInfo* info) {
-    if (!m_file) return UNZ_PARAMERROR;
+    if (!m_file || m_count == 0) {
+        if (name && capacity > 0) name[0] = '\0';
+        return UNZ_PARAMERROR;
+    }
     bool wantName = name && capacity > 0;
     unz_file_info64 raw;
     // minizip leaves a name that fills the buffer unterminated: hand it one
@@ -81,17 +87,24 @@ int CCZipReader::currentEntryInfo(char* name, size_t capacity, ZipEntryInfo* inf
 int CCZipReader::goToFirstEntry() {
     if (!m_file) return UNZ_PARAMERROR;
     if (m_entryOpen) closeCurrentEntry();
-    return unzGoToFirstFile(handle(m_file));
+    if (m_count == 0) return UNZ_END_OF_LIST_OF_FILE;
+    int rc = unzGoToFirstFile(handle(m_file));
+    if (rc == UNZ_OK) m_index = 0;
+    return rc;
 }
 
 int CCZipReader::goToNextEntry() {
     if (!m_file) return UNZ_PARAMERROR;
     if (m_entryOpen) closeCurrentEntry();
-    return unzGoToNextFile(handle(m_file));
+    // minizip itself walks on past the counted entries while headers follow.
+    if (m_index + 1 >= m_count) return UNZ_END_OF_LIST_OF_FILE;
+    int rc = unzGoToNextFile(handle(m_file));
+    if (rc == UNZ_OK) ++m_index;
+    return rc;
 }
 
 int CCZipReader::openCurrentEntry() {
-    if (!m_file) return UNZ_PARAMERROR;
+    if (!m_file || m_count == 0) return UNZ_PARAMERROR;
     if (m_entryOpen) closeCurrentEntry();
     int rc = unzOpenCurrentFile(handle(m_file));
     m_entryOpen = rc == UNZ_OK;

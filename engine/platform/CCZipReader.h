@@ -19,6 +19,11 @@
 // neither trusted as a path nor as a C string of the length it claims (see
 // currentEntryInfo and isSafeEntryName).
 //
+// The walk covers exactly the entries the directory counts (entryCount()),
+// even when further headers follow in the archive: an archive that counts
+// no entries has no current entry (currentEntryInfo and openCurrentEntry
+// give UNZ_PARAMERROR, goToFirstEntry UNZ_END_OF_LIST_OF_FILE).
+//
 // One reader is used by one thread at a time; different readers are
 // independent (each has its own handle), so several may run on different
 // threads at once.
@@ -83,6 +88,8 @@ public:
 private:
     void* m_file = nullptr;  // minizip's unzFile
     bool m_entryOpen = false;
+    uint64_t m_count = 0;  // entries the directory counts, read at open
+    uint64_t m_index = 0;  // of the current entry
 };
 
 }  // namespace engine

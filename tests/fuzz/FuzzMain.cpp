@@ -1,5 +1,5 @@
 // libFuzzer entry for the receive path (built with clang only).
-//   build/<dir>/tests/fuzz/netcore_fuzz tests/fuzz/corpus -close_fd_mask=1
+//   bash tools/fuzz.sh netcore SECONDS   (build/fuzz/fuzz/netcore_fuzz)
 #include <cstddef>
 #include <cstdint>
 

@@ -14,7 +14,7 @@
 namespace {
 
 TEST(NetcoreFuzzReplayTest, EveryCorpusInputPassesTheReceivePath) {
-    const std::string dir = vorn_test::sourceDir() + "/tests/fuzz/corpus";
+    const std::string dir = vorn_test::sourceDir() + "/tests/fuzz/corpus/netcore";
     // std::filesystem rather than readdir: a 32-bit readdir without
     // large-file support gives up (EOVERFLOW) on the 64-bit directory offsets
     // that ext4 hands to a 64-bit caller (qemu-arm runs the armhf suite as one).

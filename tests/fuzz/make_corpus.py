@@ -1,16 +1,28 @@
 #!/usr/bin/env python3
-"""Writes the small seed corpus of the receive-path fuzz target.
+"""Writes the small seed corpora of the fuzz targets: corpus/<target>/.
 
-First byte of every input: bit 0 selects the framing (0 format G, 1 format
-T), bits 1-6 the size of each simulated read (1 + value % 97), bit 7 drains
-the queue after every pass. The rest is the byte stream.
+Run it again after changing a generator; it rewrites its own seeds and
+leaves every other file alone (inputs that once found a fault are kept in
+the same folders). Seeds are small valid inputs of each kind, plus a few
+damaged ones.
+
+netcore: first byte of every input: bit 0 selects the framing (0 format G,
+1 format T), bits 1-6 the size of each simulated read (1 + value % 97),
+bit 7 drains the queue after every pass. The rest is the byte stream.
+zip_unpack, zip_reader: zip archives. xml: XML documents. update_list: the
+client version file, a zero byte, the server version list. upgrade_lists:
+the packaged local list, a zero byte, the saved local list. struct: the
+format, a zero byte, the data. image: PNG and JPEG files.
 """
+import io
 import os
 import random
 import struct
+import warnings
+import zipfile
 import zlib
 
-HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
 
 
 def g(msg_id, body, msg_type=1, flag=0, extra=0, declared=None):
@@ -27,8 +39,7 @@ def mode(fmt_t=False, read=0, drain=False):
     return bytes([(1 if fmt_t else 0) | ((read % 64) << 1) | (0x80 if drain else 0)])
 
 
-def main():
-    os.makedirs(HERE, exist_ok=True)
+def netcore():
     rnd = random.Random(7)
     packed = zlib.compress(b"hello compressed world " * 40)
     seeds = {
@@ -50,9 +61,310 @@ def main():
         "t_truncated_tail": mode(fmt_t=True, read=3) + t(6, b"whole") + t(7, b"cut" * 20)[:30],
         "garbage": bytes(rnd.randrange(256) for _ in range(700)),
     }
-    for name, data in seeds.items():
-        with open(os.path.join(HERE, name), "wb") as f:
-            f.write(data)
+    return seeds
+
+
+
+# --- zip archives ----------------------------------------------------------
+
+def zip_bytes(entries, compression=zipfile.ZIP_DEFLATED, zip64=False):
+    """entries: (name, data or None for a folder, optional external attributes)."""
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", compression) as z:
+        for e in entries:
+            name, data = e[0], e[1]
+            info = zipfile.ZipInfo(name, date_time=(2020, 1, 2, 3, 4, 6))
+            info.compress_type = compression if data else zipfile.ZIP_STORED
+            if len(e) > 2:
+                info.create_system = 3
+                info.external_attr = e[2] << 16
+            if data is None:
+                info.external_attr |= 0x10
+                z.writestr(info, b"")
+            elif zip64:
+                with z.open(info, "w", force_zip64=True) as f:
+                    f.write(data)
+            else:
+                z.writestr(info, data)
+    return buf.getvalue()
+
+
+def zips():
+    text = b"local config = { speed = 3, name = 'pack' }\n" * 4
+    return {
+        "pack_folders_files": zip_bytes([("res/", None), ("res/a.txt", b"alpha\n"), ("res/img/", None),
+                                         ("res/img/b.bin", bytes(range(200)))]),
+        "pack_no_folder_entries": zip_bytes([("scripts/x/y/main.lua", text), ("top.txt", b"top")]),
+        "pack_stored": zip_bytes([("a", b"stored data"), ("b/c", b"")], compression=zipfile.ZIP_STORED),
+        "pack_similar_names": zip_bytes([("d/notes.tmq", b"first"), ("d/notes", b"second"), ("d/notes", b"again")]),
+        "pack_zip64": zip_bytes([("big/one.dat", b"z" * 3000)], zip64=True),
+        "pack_dot_parts": zip_bytes([("./x//y.txt", b"dots"), ("x/", None)]),
+        "pack_escape": zip_bytes([("ok.txt", b"ok"), ("../outside.txt", b"no")]),
+        "pack_symlink": zip_bytes([("link", b"/etc/passwd", 0o120777), ("after", b"x")]),
+        "pack_empty": zip_bytes([]),
+        "pack_damaged_data": zip_bytes([("a.txt", text * 3)])[:40] + b"\x00" * 30 +
+        zip_bytes([("a.txt", text * 3)])[70:],
+    }
+
+
+# --- XML -------------------------------------------------------------------
+
+def xmls():
+    return {
+        "version_file": b'<?xml version="1.0"?>\n<files url="http://127.0.0.1/res" version="7">\n'
+                        b'  <file path="scripts/main.lua" md5="0123456789abcdef0123456789abcdef"/>\n'
+                        b'  <file path="img/a.png" md5="ffff"/>\n</files>\n',
+        "local_list": b'<list version="3"><upgrade path="a" md5="1"/><upgrade path="b/c" md5="2"/></list>',
+        "client_version": b'<?xml version="1.0" encoding="UTF-8"?>\n<root version="1.0.2.3"/>\n',
+        "nested": b'<doc><a x="1" y="2.5" z="true" e=""><b><c u="4294967295" i="-7"/></b></a>'
+                  b'<a x="1" x2="&lt;&amp;&#x41;"/>text<!-- c --><![CDATA[ <x/> ]]><last/></doc>',
+        "repeated_attribute": b'<r><e a="1" a="2"/></r>',
+        "deep": b"<d>" + b"<e>" * 300 + b"</e>" * 300 + b"</d>",
+        "no_root": b'<?xml version="1.0"?><!-- nothing -->',
+        "broken": b'<a><b x="1"></a>',
+    }
+
+
+# --- the chain updater's files --------------------------------------------
+
+def server_list(version, packs, url="http://127.0.0.1:8080/packs", bak=None):
+    attrs = ' url="%s"' % url + (' bak_url="%s"' % bak if bak else "") + ' version="%s"' % version
+    out = "<list%s>\n" % attrs
+    for p in packs:
+        out += "  <pack" + "".join(' %s="%s"' % kv for kv in p) + "/>\n"
+    return (out + "</list>\n").encode()
+
+
+def update_lists():
+    # Versions that differ in the third number are reached by packs; a
+    # different last number asks for a new application package instead.
+    client = b'<?xml version="1.0"?>\n<root version="1.0.0.1"/>\n'
+    chain = server_list("1.0.3.1", [
+        (("version", "1.0.0.1"), ("file", "p1.zip"), ("next", "1.0.1.1"), ("size", "1200"), ("md5", "ab")),
+        (("version", "1.0.1.1"), ("file", "p2.zip"), ("next", "1.0.2.1"), ("size", "3400"), ("isForce", "1")),
+        (("version", "1.0.2.1"), ("file", "p3.zip"), ("next", "1.0.3.1")),
+    ], bak="http://127.0.0.2/a*https://127.0.0.3/b")
+    return {
+        "chain_of_three": client + b"\x00" + chain,
+        "no_client_file": chain,
+        "loop": client + b"\x00" + server_list("1.0.9.1", [
+            (("version", "1.0.0.1"), ("file", "a.zip"), ("next", "1.0.1.1")),
+            (("version", "1.0.1.1"), ("file", "b.zip"), ("next", "1.0.0.1"))]),
+        "broken_chain": client + b"\x00" + server_list("1.0.5.1", [
+            (("version", "1.0.0.1"), ("file", "a.zip"), ("next", "1.0.1.1")),
+            (("version", "1.0.2.1"), ("file", "c.zip"), ("next", "1.0.5.1"))]),
+        "new_package": client + b"\x00" + server_list("1.0.0.5", []),
+        "server_older": b'<root version="1.2.0.1"/>\x00' + server_list("1.1.0.1", []),
+        "same_version": client + b"\x00" + server_list("1.0.0.1", []),
+        "not_http": client + b"\x00" + server_list("1.0.1.1", [], url="file:///etc"),
+        "big_sizes": client + b"\x00" + server_list("1.0.1.1", [
+            (("version", "1.0.0.1"), ("file", "a.zip"), ("next", "1.0.1.1"), ("size", "4294967296"))]),
+        "client_broken": b"<root version=\x00" + chain,
+        "client_newer": b'<root version="1.0.2.1"/>\x00' + chain,
+        "size_at_the_limit": client + b"\x00" + server_list("1.0.2.1", [
+            (("version", "1.0.0.1"), ("file", "a.zip"), ("next", "1.0.1.1"), ("size", "9223372036854775807")),
+            (("version", "1.0.1.1"), ("file", "b.zip"), ("next", "1.0.2.1"), ("size", "0"))]),
+        "two_large_sizes": client + b"\x00" + server_list("1.0.2.1", [
+            (("version", "1.0.0.1"), ("file", "a.zip"), ("next", "1.0.1.1"), ("size", "922337203685477580")),
+            (("version", "1.0.1.1"), ("file", "b.zip"), ("next", "1.0.2.1"), ("size", "922337203685477580"))]),
+    }
+
+
+def upgrade_lists():
+    packaged = (b'<?xml version="1.0"?>\n<list version="3">\n  <file path="scripts/main.lua" md5="aa"/>\n'
+                b'  <file path="img/a.png" md5="bb"/>\n  <file path="img/a.png" md5="cc"/>\n</list>\n')
+    saved = (b'<list version="5"><file path="scripts/main.lua" md5="a2"/><upgrade path="new/b.txt" md5="dd"/>'
+             b'<upgrade path="" md5="ee"/><upgrade path="new/b.txt" md5="ff"/></list>')
+    return {
+        "packaged_only": packaged,
+        "packaged_and_saved": packaged + b"\x00" + saved,
+        "saved_only": b"\x00" + saved,
+        "saved_torn": packaged + b"\x00" + saved[:30],
+        "packaged_without_root": b"<!-- none -->\x00" + saved,
+        "neither": b"\x00",
+    }
+
+
+# --- struct ----------------------------------------------------------------
+
+def structs():
+    def case(fmt, data):
+        return fmt.encode() + b"\x00" + data
+    return {
+        "ints_big_endian": case(">I4 H b B", struct.pack(">IHbB", 0xDEADBEEF, 513, -5, 250)),
+        "ints_little_endian": case("<i3 I5 l L", bytes(range(1, 25))),
+        "aligned": case("!4 b i8 h d", bytes(range(40))),
+        "floats": case("<f d", struct.pack("<fd", 1.5, -2.25)),
+        "strings": case("s c5 x3 c0", b"hello\x00world\x00\x00\x00\x00"),
+        "counted_string": case(">I2 c0", b"\x00\x05abcde"),
+        "values_for_pack": case(">i4 s d B", b"\x01" + struct.pack("<q", -77) + b"\x04\x03abc" +
+                                b"\x00" + struct.pack("<d", 3.5) + b"\x02\x07"),
+        "native": case("=!I h", bytes(8)),
+        "bad_digits": case("i99 c-1 !3", b"12345678"),
+        "short_data": case(">d", b"\x01\x02"),
+    }
+
+
+# --- images ----------------------------------------------------------------
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+
+
+def png(width, height, colour, depth, pixel, palette=None, trns=None, interlaced=False):
+    """pixel(x, y) -> bytes of one pixel as stored (depth 8 or 16; depth < 8 only for grey/palette)."""
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
+
+    def rows(xs, ys):
+        out = b""
+        for y in ys:
+            if depth < 8:
+                bits = "".join(format(pixel(x, y)[0], "0%db" % depth) for x in xs)
+                bits += "0" * (-len(bits) % 8)
+                line = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+            else:
+                line = b"".join(pixel(x, y) for x in xs)
+            out += b"\x00" + line
+        return out
+
+    if interlaced:
+        raw = b""
+        for x0, y0, dx, dy in ADAM7:
+            xs, ys = list(range(x0, width, dx)), list(range(y0, height, dy))
+            if xs and ys:
+                raw += rows(xs, ys)
+    else:
+        raw = rows(range(width), range(height))
+    out = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0,
+                                                                  1 if interlaced else 0))
+    if palette:
+        out += png_chunk(b"PLTE", b"".join(bytes(c) for c in palette))
+    if trns is not None:
+        out += png_chunk(b"tRNS", trns)
+    out += png_chunk(b"tEXt", b"Comment\x00seed") + png_chunk(b"IDAT", zlib.compress(raw, 9))
+    return out + png_chunk(b"IEND", b"")
+
+
+class BitWriter:
+    def __init__(self):
+        self.bits = ""
+
+    def put(self, code):
+        self.bits += code
+
+    def value(self, v, size):
+        if size:
+            self.bits += format(v if v >= 0 else v + (1 << size) - 1, "0%db" % size)
+
+    def data(self):
+        bits = self.bits + "1" * (-len(self.bits) % 8)
+        out = bytearray()
+        for i in range(0, len(bits), 8):
+            b = int(bits[i:i + 8], 2)
+            out.append(b)
+            if b == 0xFF:
+                out.append(0)  # byte stuffing
+        return bytes(out)
+
+
+def huffman_codes(counts, symbols):
+    codes, code, k = {}, 0, 0
+    for length, n in enumerate(counts, 1):
+        for _ in range(n):
+            codes[symbols[k]] = format(code, "0%db" % length)
+            code += 1
+            k += 1
+        code <<= 1
+    return codes
+
+
+DC_COUNTS = [0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0]
+DC_SYMBOLS = list(range(12))
+AC_COUNTS = [0, 1] + [0] * 14  # one symbol: end of block (code "00")
+AC_SYMBOLS = [0x00]
+
+
+def jpeg_segment(marker, payload):
+    return b"\xff" + bytes([marker]) + struct.pack(">H", len(payload) + 2) + payload
+
+
+def jpeg(width, height, levels, progressive=False):
+    """Flat 8 x 8 blocks: levels[c](bx, by) is the level (0..255) of component c in a block."""
+    comps = len(levels)
+    dc = huffman_codes(DC_COUNTS, DC_SYMBOLS)
+    ac = huffman_codes(AC_COUNTS, AC_SYMBOLS)
+    out = b"\xff\xd8" + jpeg_segment(0xE0, b"JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00")
+    out += jpeg_segment(0xDB, b"\x00" + b"\x01" * 64)
+    sof = struct.pack(">BHHB", 8, height, width, comps) + b"".join(bytes([c + 1, 0x11, 0]) for c in range(comps))
+    out += jpeg_segment(0xC2 if progressive else 0xC0, sof)
+    out += jpeg_segment(0xC4, b"\x00" + bytes(DC_COUNTS) + bytes(DC_SYMBOLS))
+    out += jpeg_segment(0xC4, b"\x10" + bytes(AC_COUNTS) + bytes(AC_SYMBOLS))
+    bw, bh = (width + 7) // 8, (height + 7) // 8
+
+    def scan(ss, se, with_dc, with_ac):
+        header = bytes([comps]) + b"".join(bytes([c + 1, 0x00]) for c in range(comps)) + bytes([ss, se, 0])
+        w, pred = BitWriter(), [0] * comps
+        for by in range(bh):
+            for bx in range(bw):
+                for c in range(comps):
+                    if with_dc:
+                        value = 8 * (levels[c](bx, by) - 128)
+                        diff, pred[c] = value - pred[c], value
+                        size = abs(diff).bit_length()
+                        w.put(dc[size])
+                        w.value(diff, size)
+                    if with_ac:
+                        w.put(ac[0x00])
+        return jpeg_segment(0xDA, header) + w.data()
+
+    if progressive:
+        out += scan(0, 0, True, False)
+        # AC scans hold one component each.
+        for c in range(comps):
+            header = bytes([1, c + 1, 0x00, 1, 63, 0])
+            w = BitWriter()
+            for _ in range(bw * bh):
+                w.put(ac[0x00])
+            out += jpeg_segment(0xDA, header) + w.data()
+    else:
+        out += scan(0, 63, True, True)
+    return out + b"\xff\xd9"
+
+
+def images():
+    grey = lambda x, y: bytes([(x * 31 + y * 17) & 0xFF])
+    rgb = lambda x, y: bytes([x * 20 & 0xFF, y * 30 & 0xFF, (x ^ y) * 9 & 0xFF])
+    rgba = lambda x, y: rgb(x, y) + bytes([(x * y * 7) & 0xFF])
+    return {
+        "png_grey8": png(7, 5, 0, 8, grey),
+        "png_rgb8": png(6, 4, 2, 8, rgb),
+        "png_rgba8_interlaced": png(9, 9, 6, 8, rgba, interlaced=True),
+        "png_grey_alpha16": png(3, 3, 4, 16, lambda x, y: bytes([x, 0, y, 255, 1, 2])),
+        "png_palette2_trns": png(5, 3, 3, 2, lambda x, y: bytes([(x + y) % 3]),
+                                 palette=[(10, 20, 30), (200, 100, 0), (0, 255, 1)], trns=b"\x00\x80"),
+        "png_grey1": png(10, 2, 0, 1, lambda x, y: bytes([(x + y) & 1])),
+        "png_truncated": png(6, 4, 2, 8, rgb)[:60],
+        "jpeg_grey": jpeg(16, 8, [lambda bx, by: 40 + 100 * bx]),
+        "jpeg_colour": jpeg(8, 16, [lambda bx, by: 90 + 50 * by, lambda bx, by: 128, lambda bx, by: 100]),
+        "jpeg_progressive": jpeg(16, 16, [lambda bx, by: 30 * (bx + by), lambda bx, by: 128,
+                                          lambda bx, by: 140], progressive=True),
+        "jpeg_scan_cut": jpeg(16, 8, [lambda bx, by: 200])[:-4] + b"\xff\xd9",
+    }
+
+
+def main():
+    warnings.simplefilter("ignore")  # the duplicate names are meant
+    generators = {"netcore": netcore, "zip_unpack": zips, "zip_reader": zips, "xml": xmls,
+                  "update_list": update_lists, "upgrade_lists": upgrade_lists, "struct": structs, "image": images}
+    for target, make in generators.items():
+        folder = os.path.join(CORPUS, target)
+        os.makedirs(folder, exist_ok=True)
+        for name, data in make().items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
 
 
 if __name__ == "__main__":

@@ -34,6 +34,34 @@ std::vector<unsigned char> pattern(int w, int h, int channels) {
     return p;
 }
 
+// The largest single allocation of the process while a function runs, as
+// the sanitizer runtime reports every allocation to its hooks (the test
+// suites are built with AddressSanitizer or ThreadSanitizer).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+std::atomic<bool> g_watching{false};
+std::atomic<size_t> g_largest{0};
+void onMalloc(const volatile void*, size_t size) {
+    if (!g_watching.load(std::memory_order_relaxed)) return;
+    size_t seen = g_largest.load(std::memory_order_relaxed);
+    while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
+    }
+}
+void onFree(const volatile void*) {}
+bool allocationsWatched() {
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks && __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+    return installed;
+}
+template <class F>
+size_t largestAllocation(F fn) {
+    g_largest = 0;
+    g_watching = true;
+    fn();
+    g_watching = false;
+    return g_largest;
+}
+
 class CCImageTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -276,7 +304,7 @@ TEST_F(CCImageTest, UnreadableAndBrokenFilesGiveAnEmptyImage) {
         {"pngHalf", png.substr(0, png.size() / 2), "PNG decode failed"},
         {"pngWithoutEnd", png.substr(0, png.size() - 12), "PNG decode failed"},
         {"pngBadCrc", badCrc, "PNG decode failed"},
-        {"pngHugeHeader", hugeHeader, "PNG image size 100000x16 is outside 1..16384"},
+        {"pngHugeHeader", hugeHeader, "PNG image size 100000x16 is beyond the bounds"},
         {"jpegMarkerOnly", jpg.substr(0, 3), "JPEG decode failed"},
         {"jpegHalf", jpg.substr(0, jpg.size() / 2), "JPEG decode failed"},
         {"jpegCmyk", cmyk, "unsupported JPEG colour space"},
@@ -304,6 +332,156 @@ TEST_F(CCImageTest, UnreadableAndBrokenFilesGiveAnEmptyImage) {
     EXPECT_TRUE(LogCapture::contains("cannot read image"));
     EXPECT_FALSE(missing.initWithImageFile(""));
     EXPECT_FALSE(missing.initWithImageData(nullptr, 10));
+}
+
+// libjpeg goes on after corrupt data with a warning and invents the pixels
+// it could not decode; every such warning fails the decode.
+TEST_F(CCImageTest, CorruptJpegDataFailsTheDecode) {
+    std::vector<unsigned char> rgb = pattern(64, 48, 3);
+    const std::string jpg = vorn_test::encodeJpeg(64, 48, 3, rgb.data());
+    const std::string progressive =
+        vorn_test::encodeJpeg(64, 48, 3, rgb.data(), 95, vorn_test::JpegScans::Progressive);
+    const std::string eoi = "\xFF\xD9";
+    auto scanCut = [&](const std::string& file, size_t keep) {
+        size_t sos = vorn_test::findJpegMarker(file, 0xDA);
+        size_t data = sos + 2 + ((size_t(uint8_t(file[sos + 2])) << 8) | uint8_t(file[sos + 3]));
+        return file.substr(0, data + keep) + eoi;
+    };
+    std::string flipped = jpg;
+    // A run of 0xFF 0x00 pairs stuffed into the entropy-coded data: codes
+    // that cannot be decoded.
+    size_t sos = vorn_test::findJpegMarker(jpg, 0xDA);
+    for (size_t i = sos + 20; i < sos + 60; i += 2) {
+        flipped[i] = char(0xFF);
+        flipped[i + 1] = 0;
+    }
+    struct Case {
+        const char* name;
+        std::string data;
+    } cases[] = {
+        {"scanCutTo4Bytes", scanCut(jpg, 4)},
+        {"progressiveFirstScanCutTo4Bytes", scanCut(progressive, 4)},
+        {"extraneousBytesBeforeTheEnd", jpg.substr(0, jpg.size() - 2) + "\x12\x34\x56" + eoi},
+        {"undecodableCodes", flipped},
+        {"truncatedWithoutEnd", jpg.substr(0, jpg.size() - 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture::clear();
+        CCImage img;
+        EXPECT_FALSE(img.initWithImageData(bytes(c.data), c.data.size()));
+        expectEmpty(img);
+        EXPECT_TRUE(LogCapture::contains("JPEG decode failed")) << loggedText();
+    }
+    // The intact files still decode.
+    for (const std::string* good : {&jpg, &progressive}) {
+        CCImage img;
+        EXPECT_TRUE(img.initWithImageData(bytes(*good), good->size()));
+    }
+}
+
+// Images beyond the bounds are refused from the size in their header,
+// before anything of that size is allocated or decoded: the files below
+// carry the pixels of a 16 x 16 image, so decoding them would fail on the
+// data instead (with another log line).
+TEST_F(CCImageTest, ImagesBeyondTheSizeBoundsAreRefusedFromTheHeader) {
+    std::vector<unsigned char> rgb = pattern(16, 16, 3);
+    const std::string png = vorn_test::encodePng8(16, 16, 3, rgb.data());
+    const std::string jpg = vorn_test::encodeJpeg(16, 16, 3, rgb.data());
+    const std::string progressive = vorn_test::encodeJpeg(16, 16, 3, rgb.data(), 95, vorn_test::JpegScans::Progressive);
+    ASSERT_EQ(8192, CCImage::kMaxSide);
+    ASSERT_EQ(uint64_t(4096) * 4096, CCImage::kMaxPixels);
+    struct Case {
+        const char* name;
+        std::string data;
+        const char* logText;
+    } cases[] = {
+        {"pngWide", vorn_test::withPngSize(png, 8193, 1), "PNG image size 8193x1 is beyond the bounds"},
+        {"pngTall", vorn_test::withPngSize(png, 2, 8193), "PNG image size 2x8193 is beyond the bounds"},
+        {"pngTooManyPixels", vorn_test::withPngSize(png, 4097, 4096), "PNG image size 4097x4096 is beyond the bounds"},
+        {"pngFullSideTooManyPixels", vorn_test::withPngSize(png, 8192, 2049), "PNG image size 8192x2049 is beyond"},
+        {"jpegWide", vorn_test::withJpegSize(jpg, 8193, 1), "JPEG image size 8193x1 is beyond the bounds"},
+        {"jpegTooManyPixels", vorn_test::withJpegSize(jpg, 4097, 4097), "JPEG image size 4097x4097 is beyond"},
+        {"progressiveJpeg16384", vorn_test::withJpegSize(progressive, 16384, 16384),
+         "JPEG image size 16384x16384 is beyond the bounds"},
+        {"progressiveJpegFullSides", vorn_test::withJpegSize(progressive, 8192, 8192), "JPEG image size 8192x8192 is beyond"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.data.empty());
+        LogCapture::clear();
+        CCImage img;
+        size_t largest = largestAllocation([&] { EXPECT_FALSE(img.initWithImageData(bytes(c.data), c.data.size())); });
+        expectEmpty(img);
+        EXPECT_TRUE(LogCapture::contains(c.logText)) << loggedText();
+        EXPECT_FALSE(LogCapture::contains("decode failed")) << loggedText();
+        if (allocationsWatched()) EXPECT_LT(largest, size_t(1) << 20);
+    }
+}
+
+// A chunk's declared length is no reason to allocate that much: libpng
+// only warns about lengths beyond its chunk limit and then allocates them.
+TEST_F(CCImageTest, AChunkLengthDoesNotMakeThePngDecoderAllocateIt) {
+    if (!allocationsWatched()) GTEST_SKIP() << "needs a sanitizer runtime's allocation hooks";
+    std::vector<unsigned char> rgb = pattern(6, 4, 3);
+    const std::string png = vorn_test::encodePng8(6, 4, 3, rgb.data());
+    const size_t afterHeader = 8 + 25;  // signature, IHDR chunk
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP"}) {
+        SCOPED_TRACE(type);
+        // 944 MiB declared, 12 bytes present.
+        std::string bomb = png.substr(0, afterHeader) + std::string("\x3B\x00\x00\x0C", 4) + type + "Comment\0seed";
+        CCImage img;
+        size_t largest = largestAllocation([&] { EXPECT_FALSE(img.initWithImageData(bytes(bomb), bomb.size())); });
+        expectEmpty(img);
+        EXPECT_LE(largest, size_t(16) << 20);
+    }
+    // A whole file still decodes, with its text chunk.
+    CCImage img;
+    EXPECT_LT(largestAllocation([&] { EXPECT_TRUE(img.initWithImageData(bytes(png), png.size())); }), size_t(1) << 20);
+}
+
+// Right at the bounds, images decode: a full side, all the pixels, and a
+// progressive colour JPEG of all the pixels (whose decoder keeps every
+// coefficient in memory).
+TEST_F(CCImageTest, ImagesAtTheSizeBoundsDecode) {
+    struct Case {
+        const char* name;
+        int width, height, channels;
+        bool jpeg;
+    } cases[] = {
+        {"pngFullSide", 8192, 1, 4, false},
+        {"pngAllPixels", 8192, 2048, 1, false},
+        {"progressiveJpegAllPixels", 4096, 4096, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> px(size_t(c.width) * c.height * c.channels);
+        for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<unsigned char>((i / 4096) * 16);
+        std::string file = c.jpeg ? vorn_test::encodeJpeg(c.width, c.height, c.channels, px.data(), 75,
+                                                          vorn_test::JpegScans::Progressive)
+                                  : vorn_test::encodePng8(c.width, c.height, c.channels, px.data());
+        LogCapture::clear();
+        CCImage img;
+        ASSERT_TRUE(img.initWithImageData(bytes(file), file.size())) << loggedText();
+        EXPECT_EQ(c.width, img.getWidth());
+        EXPECT_EQ(c.height, img.getHeight());
+        EXPECT_EQ(size_t(c.width) * c.height * c.channels, img.getDataLen());
+    }
+}
+
+// A progressive JPEG may not keep the decoder going with scan after scan.
+TEST_F(CCImageTest, ProgressiveJpegsBeyondTheScanBoundAreRefused) {
+    std::vector<unsigned char> rgb = pattern(32, 16, 3);
+    std::vector<unsigned char> grey = pattern(32, 16, 1);
+    const std::string many = vorn_test::encodeJpeg(32, 16, 3, rgb.data(), 95, vorn_test::JpegScans::ManyProgressive);
+    const std::string within = vorn_test::encodeJpeg(32, 16, 1, grey.data(), 95, vorn_test::JpegScans::ManyProgressive);
+    ASSERT_EQ(256, CCImage::kMaxJpegScans);
+    CCImage img;
+    EXPECT_FALSE(img.initWithImageData(bytes(many), many.size()));  // 381 scans
+    expectEmpty(img);
+    EXPECT_TRUE(LogCapture::contains("JPEG decode failed: more than 256 scans")) << loggedText();
+    EXPECT_TRUE(img.initWithImageData(bytes(within), within.size())) << loggedText();  // 127 scans
+    EXPECT_EQ(32, img.getWidth());
 }
 
 TEST_F(CCImageTest, AFailedDecodeClearsAnEarlierImage) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include <jpeglib.h>
+#include <zlib.h>
 
 namespace vorn_test {
 
@@ -90,8 +91,19 @@ inline std::string encodePng8(int width, int height, int bytesPerPixel, const un
     return encodePng(s);
 }
 
-// A baseline JPEG from 1 (grey), 3 (RGB) or 4 (CMYK) bytes per pixel.
-inline std::string encodeJpeg(int width, int height, int components, const unsigned char* pixels, int quality = 95) {
+// How a JPEG's scans are laid out.
+enum class JpegScans {
+    Baseline,     // one sequential scan
+    Progressive,  // libjpeg's usual progression (about ten scans)
+    // One scan per coefficient and bit of every component, each component
+    // on its own: 1 + 63 x 2 scans per component.
+    ManyProgressive
+};
+
+// A JPEG from 1 (grey), 3 (RGB) or 4 (CMYK) bytes per pixel; colour is
+// coded without chroma subsampling.
+inline std::string encodeJpeg(int width, int height, int components, const unsigned char* pixels, int quality = 95,
+                              JpegScans scans = JpegScans::Baseline) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -105,6 +117,24 @@ inline std::string encodeJpeg(int width, int height, int components, const unsig
     cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    for (int c = 0; c < cinfo.num_components; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    std::vector<jpeg_scan_info> script;
+    if (scans == JpegScans::Progressive) jpeg_simple_progression(&cinfo);
+    if (scans == JpegScans::ManyProgressive) {
+        for (int c = 0; c < cinfo.num_components; ++c) {
+            jpeg_scan_info dc = {1, {c, 0, 0, 0}, 0, 0, 0, 0};
+            script.push_back(dc);
+        }
+        for (int c = 0; c < cinfo.num_components; ++c)
+            for (int k = 1; k < 64; ++k) {
+                jpeg_scan_info first = {1, {c, 0, 0, 0}, k, k, 0, 1};
+                jpeg_scan_info refine = {1, {c, 0, 0, 0}, k, k, 1, 0};
+                script.push_back(first);
+                script.push_back(refine);
+            }
+        cinfo.scan_info = script.data();
+        cinfo.num_scans = int(script.size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels + size_t(cinfo.next_scanline) * size_t(width) * size_t(components));
@@ -115,6 +145,38 @@ inline std::string encodeJpeg(int width, int height, int components, const unsig
     jpeg_destroy_compress(&cinfo);
     std::free(buffer);
     return out;
+}
+
+// The offset of the first marker FF <code> at or after `from`
+// (std::string::npos when there is none).
+inline size_t findJpegMarker(const std::string& file, unsigned char code, size_t from = 2) {
+    for (size_t i = from; i + 1 < file.size(); ++i)
+        if (static_cast<unsigned char>(file[i]) == 0xFF && static_cast<unsigned char>(file[i + 1]) == code) return i;
+    return std::string::npos;
+}
+
+// The file with the size in its frame header (SOF0 or SOF2) replaced.
+inline std::string withJpegSize(std::string file, unsigned width, unsigned height) {
+    size_t sof = findJpegMarker(file, 0xC0);
+    if (sof == std::string::npos) sof = findJpegMarker(file, 0xC2);
+    if (sof == std::string::npos) return std::string();
+    file[sof + 5] = char(height >> 8);
+    file[sof + 6] = char(height & 0xFF);
+    file[sof + 7] = char(width >> 8);
+    file[sof + 8] = char(width & 0xFF);
+    return file;
+}
+
+// The file with the size in its IHDR chunk replaced (and the chunk's CRC
+// made to match).
+inline std::string withPngSize(std::string file, uint32_t width, uint32_t height) {
+    for (int k = 0; k < 4; ++k) {
+        file[16 + k] = char((width >> (24 - 8 * k)) & 0xFF);
+        file[20 + k] = char((height >> (24 - 8 * k)) & 0xFF);
+    }
+    uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const unsigned char*>(file.data()) + 12, 17));
+    for (int k = 0; k < 4; ++k) file[29 + k] = char((crc >> (24 - 8 * k)) & 0xFF);
+    return file;
 }
 
 }  // namespace vorn_test

@@ -302,6 +302,45 @@ TEST(ZipReaderTest, CorruptedDataFailsTheChecksumAtClose) {
     EXPECT_EQ(UNZ_CRCERROR, closeCode);
 }
 
+// The walk ends after the entries the directory counts, although minizip
+// would go on through further headers (an archive whose end record was
+// altered to count fewer entries).
+TEST(ZipReaderTest, TheWalkCoversTheCountedEntriesOnly) {
+    TempDir dir;
+    std::string path = dir.path() + "/three.zip";
+    writeWithMinizip(path, {{"a.txt", "a", false}, {"b.txt", "b", false}, {"c.txt", "c", true}});
+    const std::string original = fileBytes(path);
+    const size_t end = original.rfind("PK\x05\x06");
+    ASSERT_NE(std::string::npos, end);
+    for (int counted : {3, 1, 0}) {
+        SCOPED_TRACE(counted);
+        std::string bytes = original;
+        for (size_t at : {end + 8, end + 10}) {  // entries on this disk, entries in all
+            bytes[at] = char(counted);
+            bytes[at + 1] = 0;
+        }
+        writeBytes(path, bytes);
+        CCZipReader zip;
+        ASSERT_TRUE(zip.open(path));
+        EXPECT_EQ(uint64_t(counted), zip.entryCount());
+        int walked = 0;
+        char name[512];
+        for (int rc = zip.goToFirstEntry(); rc == UNZ_OK; rc = zip.goToNextEntry()) {
+            ASSERT_EQ(UNZ_OK, zip.currentEntryInfo(name, sizeof name));
+            EXPECT_EQ(std::string(1, char('a' + walked)) + ".txt", name);
+            ++walked;
+            ASSERT_LE(walked, 3);
+        }
+        EXPECT_EQ(counted, walked);
+        if (counted == 0) {
+            EXPECT_EQ(UNZ_END_OF_LIST_OF_FILE, zip.goToFirstEntry());
+            EXPECT_EQ(UNZ_PARAMERROR, zip.currentEntryInfo(name, sizeof name));
+            EXPECT_STREQ("", name);
+            EXPECT_EQ(UNZ_PARAMERROR, zip.openCurrentEntry());
+        }
+    }
+}
+
 TEST(ZipReaderTest, SafeEntryNames) {
     struct Case {
         const char* name;
