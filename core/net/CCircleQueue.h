@@ -18,7 +18,10 @@
 // Threads: the producer calls append() and writes only the tail; the
 // consumer calls get()/pop() and writes only the head. Each publishes its
 // offset with release ordering after its bytes are written or read, and
-// reads the other's with acquire ordering. empty(), full(), get_freesize(),
+// reads the other's with acquire ordering. Each side keeps a copy of the
+// other side's offset and re-reads the shared one only when its copy says
+// the ring is full (producer) or empty (consumer), so in steady traffic
+// neither side reads the line the other writes. empty(), full(), get_freesize(),
 // get_codesize() and get_boundary() may be called from either side (the
 // answer may be stale by the time it is used). reset(), initialize() and the
 // set_* calls write both offsets: only while neither thread uses the ring
@@ -97,10 +100,13 @@ private:
     uint32_t* m_words = nullptr;  // [0] head, [1] tail (control area or m_ownWords)
     uint32_t m_ownWords[2] = {0, 0};
 
-    // Producer-only state, on its own cache line.
-    alignas(64) uint32_t m_tail = 0;      // the tail it last published
+    // Producer-only and consumer-only state, each in its own 128-byte block:
+    // processors fetch cache lines in pairs, so two sides on neighbouring
+    // 64-byte lines would still slow each other down (depending on where
+    // the object happens to lie).
+    alignas(128) uint32_t m_tail = 0;     // the tail it last published
     uint32_t m_headSeen = 0;              // the head it last read
-    // Consumer-only state, on its own cache line.
-    alignas(64) uint32_t m_head = 0;      // the head it last published
+    alignas(128) uint32_t m_head = 0;     // the head it last published
     uint32_t m_tailSeen = 0;              // the tail it last read
+    alignas(128) char m_end = 0;          // nothing else shares the consumer's block
 };

@@ -289,6 +289,33 @@ TEST(CircleQueueTest, ResetHandsBackTheOldBufferWithoutFreeingIt) {
     // `second` is freed by the destructor; a double free would be reported.
 }
 
+// Every length a copy handles in its own way, in and out: the bytes arrive
+// whole and nothing beside the record is written, in the ring or in the
+// caller's buffer.
+TEST(CircleQueueTest, RecordsOfEveryLengthCopyExactlyTheirBytes) {
+    for (uint32_t len = 1; len <= 300; ++len) {
+        SmallRing r(700);
+        std::memset(r.raw + kControl, 0x5A, 700);
+        const std::string data = bytes(len, char(len));
+        ASSERT_EQ(r.q.append(data.data(), len), 0);
+        EXPECT_EQ(uint8_t(r.raw[kControl + 4 + len]), 0x5A) << len;  // the byte after the record
+        char out[320];
+        std::memset(out, '#', sizeof out);
+        uint32_t cap = len;
+        ASSERT_EQ(r.q.pop(out, cap), 0);
+        EXPECT_EQ(cap, len);
+        EXPECT_EQ(std::string(out, len), data) << len;
+        EXPECT_EQ(out[len], '#') << len;
+        // Cut to a shorter capacity: exactly that many bytes.
+        ASSERT_EQ(r.q.append(data.data(), len), 0);
+        std::memset(out, '#', sizeof out);
+        cap = len / 2;
+        ASSERT_EQ(r.q.pop(out, cap), len / 2 == len ? 0 : 4);
+        EXPECT_EQ(std::string(out, len / 2), data.substr(0, len / 2)) << len;
+        EXPECT_EQ(out[len / 2], '#') << len;
+    }
+}
+
 TEST(CircleQueueTest, RandomAppendsAndPopsKeepOrderAndContent) {
     SmallRing r(300);
     std::mt19937 rng(12345);
