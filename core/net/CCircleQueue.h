@@ -84,14 +84,19 @@ public:
     CCircleQueue& operator=(const CCircleQueue&) = delete;
 
 private:
+// The helpers belong to the ring's own code: hidden from the dynamic linker,
+// so that inside the shared library the calls to them are direct (and
+// inlined) instead of going through the procedure linkage table per record.
+#define VORN_RING_INTERNAL __attribute__((visibility("hidden")))
     // Where the next record is written, or false when it does not fit.
-    bool place(uint64_t need, uint32_t head, uint32_t tail, uint32_t& at, uint32_t& newTail,
-               bool& marker) const;
+    VORN_RING_INTERNAL bool place(uint64_t need, uint32_t head, uint32_t tail, uint32_t& at,
+                                  uint32_t& newTail, bool& marker) const;
     // Consumer: finds the oldest record (offset and length); false when empty.
-    bool locate(uint32_t& at, uint32_t& length);
-    void publishHead(uint32_t head);
-    uint32_t loadHead() const;
-    uint32_t loadTail() const;
+    VORN_RING_INTERNAL bool locate(uint32_t& at, uint32_t& length);
+    VORN_RING_INTERNAL void publishHead(uint32_t head);
+    VORN_RING_INTERNAL uint32_t loadHead() const;
+    VORN_RING_INTERNAL uint32_t loadTail() const;
+#undef VORN_RING_INTERNAL
 
     // Set-up state, read by both sides.
     char* m_buffer = nullptr;   // owned
