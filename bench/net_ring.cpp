@@ -1,8 +1,17 @@
-// Record ring throughput across two threads: CCircleQueue (the network
-// client's ring, 524288 bytes) against boost::lockfree::spsc_queue holding
-// the same records in the same memory, side by side in one run. One thread
-// appends 64-byte or 4 KiB records, the other copies them out.
+// Record ring throughput across two threads: CCircleQueue (a ring of
+// 524288 bytes) against boost::lockfree::spsc_queue holding the same records
+// in the same memory, side by side in one run. One thread appends 64-byte or
+// 4 KiB records, the other copies them out.
 // Target: ours at least the peer's throughput (ratio >= 1.0).
+//
+// Both harnesses are the same: the consumer keeps its counts in its own
+// locals (written once at the end, so no line of the producer's frame is
+// written per record), and a side that finds the queue empty or full backs
+// off for a few pauses before it looks again, as a polling consumer does.
+// Without the back-off each queue flips between a fast mode (the consumer
+// behind) and a slow one (the consumer on the producer's heels, every record
+// a cache-line round trip), and the ratio of two such runs says more about
+// where they landed than about the queues.
 #include <benchmark/benchmark.h>
 #include <boost/lockfree/spsc_queue.hpp>
 
@@ -21,7 +30,7 @@ const uint32_t kRingBytes = 524288;
 
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
+    for (int i = 0; i < 32; ++i) __builtin_ia32_pause();
 #else
     std::this_thread::yield();
 #endif
@@ -40,13 +49,16 @@ void BM_CircleQueue(benchmark::State& state) {
     uint64_t consumed = 0, checksum = 0;
     std::thread consumer([&] {
         char buf[N];
+        uint64_t n = 0, sum = 0;  // the consumer's own, published once at the end
         for (;;) {
             uint32_t len = N;
             if (q.pop(buf, len) == 0) {
-                ++consumed;
+                ++n;
                 benchmark::DoNotOptimize(buf);  // every byte counts as read
-                checksum += uint8_t(buf[N - 1]);
+                sum += uint8_t(buf[N - 1]);
             } else if (stop.load(std::memory_order_acquire) && q.empty()) {
+                consumed = n;
+                checksum = sum;
                 break;
             } else {
                 relax();
@@ -74,12 +86,15 @@ void BM_BoostSpsc(benchmark::State& state) {
     uint64_t consumed = 0, checksum = 0;
     std::thread consumer([&] {
         Slot<N> buf;
+        uint64_t n = 0, sum = 0;  // the consumer's own, published once at the end
         for (;;) {
             if (q.pop(buf)) {
-                ++consumed;
+                ++n;
                 benchmark::DoNotOptimize(buf);  // keeps the compiler from trimming the copy
-                checksum += uint8_t(buf.bytes[N - 1]);
+                sum += uint8_t(buf.bytes[N - 1]);
             } else if (stop.load(std::memory_order_acquire) && q.read_available() == 0) {
+                consumed = n;
+                checksum = sum;
                 break;
             } else {
                 relax();

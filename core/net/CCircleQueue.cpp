@@ -16,6 +16,27 @@ inline uint32_t readWord(const char* p) {
 }
 inline void writeWord(char* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
 
+// Record bytes. Most records are small: they are copied inline in 16-byte
+// pieces (the last one overlapping the one before, never past the end)
+// rather than through a library call per record.
+inline void copyBytes(char* dst, const char* src, uint32_t n) {
+    if (n > 256) {
+        std::memcpy(dst, src, n);
+    } else if (n >= 16) {
+        uint32_t i = 0;
+        for (; i + 16 <= n; i += 16) std::memcpy(dst + i, src + i, 16);
+        if (i < n) std::memcpy(dst + n - 16, src + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(dst, src, 8);
+        std::memcpy(dst + n - 8, src + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(dst, src, 4);
+        std::memcpy(dst + n - 4, src + n - 4, 4);
+    } else {
+        for (uint32_t i = 0; i < n; ++i) dst[i] = src[i];
+    }
+}
+
 }  // namespace
 
 CCircleQueue::CCircleQueue() { m_words = m_ownWords; }
@@ -89,7 +110,7 @@ int CCircleQueue::append(const void* data, uint32_t length) {
     }
     if (marker) writeWord(m_records + m_tail, 0);
     writeWord(m_records + at, length);
-    std::memcpy(m_records + at + kLengthWord, data, length);
+    copyBytes(m_records + at + kLengthWord, static_cast<const char*>(data), length);
     m_tail = newTail;
     __atomic_store_n(&m_words[1], newTail, __ATOMIC_RELEASE);
     return kOk;
@@ -148,7 +169,7 @@ int CCircleQueue::pop(void* dest, uint32_t& length) {
     } else {
         length = len;
     }
-    if (copy > 0 && dest) std::memcpy(dest, m_records + at + kLengthWord, copy);
+    if (copy > 0 && dest) copyBytes(static_cast<char*>(dest), m_records + at + kLengthWord, copy);
     publishHead(at + kLengthWord + len);
     return result;
 }

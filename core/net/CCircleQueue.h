@@ -18,7 +18,10 @@
 // Threads: the producer calls append() and writes only the tail; the
 // consumer calls get()/pop() and writes only the head. Each publishes its
 // offset with release ordering after its bytes are written or read, and
-// reads the other's with acquire ordering. empty(), full(), get_freesize(),
+// reads the other's with acquire ordering. Each side keeps a copy of the
+// other side's offset and re-reads the shared one only when its copy says
+// the ring is full (producer) or empty (consumer), so in steady traffic
+// neither side reads the line the other writes. empty(), full(), get_freesize(),
 // get_codesize() and get_boundary() may be called from either side (the
 // answer may be stale by the time it is used). reset(), initialize() and the
 // set_* calls write both offsets: only while neither thread uses the ring
@@ -81,14 +84,19 @@ public:
     CCircleQueue& operator=(const CCircleQueue&) = delete;
 
 private:
+// The helpers belong to the ring's own code: hidden from the dynamic linker,
+// so that inside the shared library the calls to them are direct (and
+// inlined) instead of going through the procedure linkage table per record.
+#define VORN_RING_INTERNAL __attribute__((visibility("hidden")))
     // Where the next record is written, or false when it does not fit.
-    bool place(uint64_t need, uint32_t head, uint32_t tail, uint32_t& at, uint32_t& newTail,
-               bool& marker) const;
+    VORN_RING_INTERNAL bool place(uint64_t need, uint32_t head, uint32_t tail, uint32_t& at,
+                                  uint32_t& newTail, bool& marker) const;
     // Consumer: finds the oldest record (offset and length); false when empty.
-    bool locate(uint32_t& at, uint32_t& length);
-    void publishHead(uint32_t head);
-    uint32_t loadHead() const;
-    uint32_t loadTail() const;
+    VORN_RING_INTERNAL bool locate(uint32_t& at, uint32_t& length);
+    VORN_RING_INTERNAL void publishHead(uint32_t head);
+    VORN_RING_INTERNAL uint32_t loadHead() const;
+    VORN_RING_INTERNAL uint32_t loadTail() const;
+#undef VORN_RING_INTERNAL
 
     // Set-up state, read by both sides.
     char* m_buffer = nullptr;   // owned
@@ -97,10 +105,13 @@ private:
     uint32_t* m_words = nullptr;  // [0] head, [1] tail (control area or m_ownWords)
     uint32_t m_ownWords[2] = {0, 0};
 
-    // Producer-only state, on its own cache line.
-    alignas(64) uint32_t m_tail = 0;      // the tail it last published
+    // Producer-only and consumer-only state, each in its own 128-byte block:
+    // processors fetch cache lines in pairs, so two sides on neighbouring
+    // 64-byte lines would still slow each other down (depending on where
+    // the object happens to lie).
+    alignas(128) uint32_t m_tail = 0;     // the tail it last published
     uint32_t m_headSeen = 0;              // the head it last read
-    // Consumer-only state, on its own cache line.
-    alignas(64) uint32_t m_head = 0;      // the head it last published
+    alignas(128) uint32_t m_head = 0;     // the head it last published
     uint32_t m_tailSeen = 0;              // the tail it last read
+    alignas(128) char m_end = 0;          // nothing else shares the consumer's block
 };

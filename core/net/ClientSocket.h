@@ -9,8 +9,9 @@
 // address (its own length: 16 bytes IPv4, 28 bytes IPv6), bounded by the
 // connect time-out. The first answer is still tried first, so a working
 // set-up behaves as before; a broken IPv6 route falls through to IPv4. After
-// a successful connect the socket is in blocking mode with a send time-out,
-// so that a server that stops reading cannot hold the socket thread.
+// a successful connect the socket is in blocking mode with a send time-out;
+// the connection manager then makes it non-blocking and keeps its own send
+// time-out per connection (SocketManager.h).
 //
 // Threads: host, port and type are set before the socket is shared and only
 // read afterwards; the connected flag is atomic.

@@ -2,8 +2,9 @@
 // Sizes and codes shared by the network client: the rings, the buffers, the
 // records that travel through the two queues and the limits they imply.
 //
-// Every limit is derived from the ring that has to carry the message, so a
-// message is either accepted whole or refused; nothing is ever cut.
+// Every ring is sized from the limit it has to carry, so a message within
+// the limit is always accepted by an empty ring and one beyond it is refused
+// whole (and logged); nothing is ever cut.
 #include <cstdint>
 
 namespace net {
@@ -13,10 +14,35 @@ namespace net {
 constexpr uint32_t kRingControlArea = 64;
 constexpr uint32_t kRingLengthWord = 4;
 
+// Send record: uint32 connection index, then the message.
+constexpr uint32_t kSendPrefixSize = 4;
+// Each connection's receive buffer for bytes not framed yet, and the room in
+// front of it for the record prefix of its first message.
+constexpr uint32_t kRecvBufferSize = 524288;
+constexpr uint32_t kRecvPrefixSize = 8;  // int32 code + uint32 connection index
+
+// The largest message a script may send (131000 bytes) and the largest
+// received message the client delivers (524212 bytes).
+constexpr uint32_t kMaxSendMessage = 131000;
+constexpr uint32_t kMaxRecvMessage = 524212;
+
+// Largest record data an empty ring of `size` bytes accepts at offset 0.
+constexpr uint32_t ringLargestRecord(uint32_t size) {
+    return size > kRingControlArea + kRingLengthWord ? size - kRingControlArea - kRingLengthWord : 0;
+}
+// Largest record data an empty ring of `size` bytes accepts wherever its
+// offsets stand. An empty ring's offsets may rest anywhere: a record goes
+// either between them and the end, or behind a wrap marker between offset 0
+// and them, so it always fits when the record area holds it twice.
+constexpr uint32_t ringAlwaysFits(uint32_t size) {
+    return size > kRingControlArea + 2 * kRingLengthWord ? (size - kRingControlArea) / 2 - kRingLengthWord : 0;
+}
+
 // The send queue (main thread -> socket thread) and the receive queue
-// (socket thread -> main thread).
-constexpr uint32_t kSendRingSize = 131072;
-constexpr uint32_t kRecvRingSize = 524288;
+// (socket thread -> main thread), sized so that their largest records fit an
+// empty ring always, not only when its offsets happen to be at 0.
+constexpr uint32_t kSendRingSize = 262144;
+constexpr uint32_t kRecvRingSize = 1048576;
 constexpr int kSendQueueType = 3;  // CMessageQueue type of the send queue
 constexpr int kRecvQueueType = 2;  // CMessageQueue type of the receive queue
 
@@ -24,26 +50,10 @@ constexpr int kRecvQueueType = 2;  // CMessageQueue type of the receive queue
 constexpr uint32_t kSerializeBufferSize = 131072;
 constexpr uint32_t kSendStagingSize = 131072;
 
-// Each connection's receive buffer for bytes not framed yet, and the room in
-// front of it for the record prefix of its first message.
-constexpr uint32_t kRecvBufferSize = 524288;
-constexpr uint32_t kRecvPrefixSize = 8;  // int32 code + uint32 connection index
-
-// Send record: uint32 connection index, then the message.
-constexpr uint32_t kSendPrefixSize = 4;
-
-// Largest record data an empty ring of `size` bytes accepts at offset 0.
-constexpr uint32_t ringLargestRecord(uint32_t size) {
-    return size > kRingControlArea + kRingLengthWord ? size - kRingControlArea - kRingLengthWord : 0;
-}
-
-// The largest message the send ring carries (131000 bytes) and the largest
-// received message the receive ring carries (524212 bytes). Both are what the
-// ring holds when its offsets are at 0; a record larger than half the ring may
-// still be refused for other offsets (the sender then reports false, the
-// receiver treats a refusal on an empty ring as a broken stream).
-constexpr uint32_t kMaxSendMessage = ringLargestRecord(kSendRingSize) - kSendPrefixSize;
-constexpr uint32_t kMaxRecvMessage = ringLargestRecord(kRecvRingSize) - kRecvPrefixSize;
+static_assert(kMaxSendMessage + kSendPrefixSize <= ringAlwaysFits(kSendRingSize), "send ring too small");
+static_assert(kMaxRecvMessage + kRecvPrefixSize <= ringAlwaysFits(kRecvRingSize), "receive ring too small");
+static_assert(kMaxSendMessage + kSendPrefixSize <= kSendStagingSize, "staging buffer too small");
+static_assert(kMaxRecvMessage <= kRecvBufferSize, "receive buffer too small");
 
 // Receive-record codes.
 constexpr int32_t kRecvMessage = 0;             // a received message follows

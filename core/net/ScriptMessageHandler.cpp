@@ -106,12 +106,13 @@ void ScriptMessageHandler::raiseEvent(const char* name, uint32_t connIndex, cons
         data = kNoBody;
         length = 0;
     }
+    // Connection indexes and header words are unsigned 32-bit: pushed as
+    // numbers, never through a signed integer (2^31 and above stay positive).
+    lua_State* L = stack->getLuaState();
     stack->pushString(name);
-    stack->pushInt(static_cast<int>(connIndex));
+    lua_pushnumber(L, static_cast<lua_Number>(connIndex));
     stack->pushString(data, length == 0 ? 1 : static_cast<int>(length));
     stack->pushInt(static_cast<int>(length));
-    // Header words are unsigned: pushed as numbers, not as signed integers.
-    lua_State* L = stack->getLuaState();
     for (int i = 0; i < m_numberCount; ++i) lua_pushnumber(L, numbers ? numbers[i] : 0);
     stack->executeFunctionByHandler(m_handler, 4 + m_numberCount);
 }

@@ -32,6 +32,9 @@ namespace {
 const int kIdleSleepMs = 100;
 const int kBusySleepMs = 30;
 const long kSelectTimeoutUs = 100;
+// A connection holds at most this many unsent bytes; a script that queues
+// more for a peer that does not read breaks that connection.
+const size_t kSendBacklogLimit = 8u << 20;
 
 int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -50,6 +53,14 @@ struct Connection {
     const uint16_t port;
     ClientSocket sock;
     std::unique_ptr<StreamFramer> framer;
+    // Bytes taken from the send queue and not written yet (socket thread
+    // only): the socket is non-blocking, so a message the socket does not
+    // take at once waits here instead of holding the thread.
+    std::string out;
+    size_t outPos = 0;
+    int64_t lastProgressMs = 0;  // when bytes of `out` last went out (or it filled)
+    std::atomic<uint64_t> backlog{0};  // out.size() - outPos, for the main thread
+    bool hasBacklog() const { return outPos < out.size(); }
     // Set by removeConnect while the socket thread is opening it: the thread
     // then drops it without an event.
     std::atomic<bool> removed{false};
@@ -82,6 +93,8 @@ struct SocketManager::State {
     fd_set readSet, writeSet, exceptSet;  // master sets (write is never set)
     int maxSock = -1;
     int32_t reconnectLimit = kDefaultReconnectCount;
+    int sendTimeoutMs = ClientSocket::kSendTimeoutMs;
+    int connectTimeoutMs = kDefaultConnectTimeoutMs;
     bool autoReconnect = false;
     bool reconnectInProgress = false;
     bool allConnected = false;
@@ -106,7 +119,11 @@ struct SocketManager::State {
     void deletingPass();
     void reconnectionPass();
     void addingPass();
-    void sendOne();
+    void sendPass();
+    void takeOneRecord();
+    // Writes what the socket takes now; false when the connection broke
+    // (an error, or no progress for the send time-out).
+    bool flushOut(Connection* c, int64_t now, int timeoutMs);
     void receive();
     void rebuildSets();
 
@@ -278,17 +295,38 @@ bool SocketManager::removeConnect(uint32_t connIndex) {
 bool SocketManager::SendMessage(uint32_t connIndex, const char* message, uint32_t length) {
     State& s = *m_s;
     work::AutoLock l(s.lock);  // also serialises producers of the send ring
-    if (!s.initialised || !s.live.count(connIndex)) return false;
-    if (!message && length > 0) return false;
+    const int idx = int(connIndex);
+    if (!s.initialised) {
+        engine::log("SendMessage connIndex:[%d] refused: the network is not initialised", idx);
+        return false;
+    }
+    if (!s.live.count(connIndex)) {
+        engine::log("SendMessage connIndex:[%d] refused: no live connection", idx);
+        return false;
+    }
+    if (!message && length > 0) {
+        engine::log("SendMessage connIndex:[%d] refused: no message bytes", idx);
+        return false;
+    }
     if (length > kMaxSendMessage) {
-        engine::log("SendMessage connIndex:[%d] message len:[%u] bigger than limit:[%u]", int(connIndex), length,
+        engine::log("SendMessage connIndex:[%d] message len:[%u] bigger than limit:[%u]", idx, length,
                     kMaxSendMessage);
         return false;
     }
     const uint32_t recordLength =
         NetRecord::buildSendRecord(s.staging.get(), kSendStagingSize, connIndex, message, length);
-    if (recordLength == 0) return false;
-    return s.queues.PostMessage(kSendQueueType, s.staging.get(), recordLength) == CCircleQueue::kOk;
+    if (recordLength == 0) {
+        engine::log("SendMessage connIndex:[%d] message len:[%u] refused: no staging room", idx, length);
+        return false;
+    }
+    const int r = s.queues.PostMessage(kSendQueueType, s.staging.get(), recordLength);
+    if (r != CCircleQueue::kOk) {
+        CCircleQueue* ring = s.queues.Queue(kSendQueueType);
+        engine::log("SendMessage connIndex:[%d] message len:[%u] refused: send queue full (%u bytes free)", idx,
+                    length, ring ? ring->get_freesize() : 0u);
+        return false;
+    }
+    return true;
 }
 
 int SocketManager::PeekMessage(char* buffer, uint32_t capacity, uint32_t& connIndex, int32_t& code) {
@@ -355,6 +393,23 @@ void SocketManager::setReconnectCount(int32_t count) {
     m_s->reconnectLimit = count;
 }
 
+void SocketManager::setSendTimeout(int ms) {
+    work::AutoLock l(m_s->lock);
+    m_s->sendTimeoutMs = ms > 0 ? ms : 1;
+}
+
+void SocketManager::setConnectTimeout(int ms) {
+    work::AutoLock l(m_s->lock);
+    // Stopping waits for a connect: never longer than the default bound.
+    m_s->connectTimeoutMs = ms <= 0 ? 1 : ms > kDefaultConnectTimeoutMs ? kDefaultConnectTimeoutMs : ms;
+}
+
+uint64_t SocketManager::sendBacklog(uint32_t connIndex) {
+    work::AutoLock l(m_s->lock);
+    auto it = m_s->live.find(connIndex);
+    return it == m_s->live.end() ? 0 : it->second->backlog.load();
+}
+
 uint32_t SocketManager::receiveQueueFree() const {
     CCircleQueue* ring = m_s->queues.Queue(kRecvQueueType);
     return ring ? ring->get_freesize() : 0;
@@ -414,7 +469,7 @@ void SocketManager::State::loop() {
             wake.Wait(kIdleSleepMs);
             continue;
         }
-        sendOne();
+        sendPass();
         receive();
         wake.Wait(kBusySleepMs);
     }
@@ -465,8 +520,10 @@ void SocketManager::State::reconnectionPass() {
 
 void SocketManager::State::addingPass() {
     std::vector<Connection*> toOpen;
+    int boundMs;
     {
         work::AutoLock l(lock);
+        boundMs = connectTimeoutMs;
         for (auto& kv : adding) {
             opening[kv.first] = kv.second;
             toOpen.push_back(kv.second);
@@ -475,7 +532,13 @@ void SocketManager::State::addingPass() {
     }
     for (Connection* c : toOpen) {
         bool ok = false;
+        c->sock.SetConnectTimeout(boundMs);
         if (running.load() && !c->removed.load()) ok = c->sock.open();  // blocking, bounded, without the lock
+        // Non-blocking from now on: a send or read never holds the thread.
+        if (ok && !c->sock.SetNoBlock(true)) {
+            engine::log("[c++][SocketManager] connIndex:[%d] cannot make the socket non-blocking", int(c->index));
+            ok = false;
+        }
         if (ok) {
             c->framer.reset(new (std::nothrow) StreamFramer(kRecvBufferSize, kMaxRecvMessage));
             if (!c->framer || !c->framer->valid()) {
@@ -509,7 +572,34 @@ void SocketManager::State::addingPass() {
     }
 }
 
-void SocketManager::State::sendOne() {
+void SocketManager::State::sendPass() {
+    takeOneRecord();
+    // Every connection with unsent bytes writes what its socket takes now; a
+    // peer that stopped reading costs one refused send per pass, nothing more.
+    std::vector<Connection*> writers;
+    int timeoutMs;
+    {
+        work::AutoLock l(lock);
+        for (auto& kv : live)
+            if (kv.second->sock.connected() && kv.second->hasBacklog()) writers.push_back(kv.second);
+        timeoutMs = sendTimeoutMs;
+    }
+    if (writers.empty()) return;
+    // Only this thread frees connections, so they stay valid without the lock.
+    std::vector<Connection*> broken;
+    const int64_t now = nowMs();
+    for (Connection* c : writers)
+        if (!flushOut(c, now, timeoutMs)) broken.push_back(c);
+    if (broken.empty()) return;
+    work::AutoLock l(lock);
+    for (Connection* c : broken) {
+        if (!isLive(c)) continue;  // removed by the script meanwhile: no event
+        clearBits(c);
+        onDisconnected(c);
+    }
+}
+
+void SocketManager::State::takeOneRecord() {
     MsgPackage package;
     if (queues.PeekMessage(kSendQueueType, package, 0, 0) != 0) return;
     uint32_t index = 0;
@@ -531,21 +621,54 @@ void SocketManager::State::sendOne() {
         }
         c = it->second;
         if (!c->sock.connected()) return;
-    }
-    // Only this thread frees connections, so c stays valid without the lock.
-    uint32_t written = 0;
-    if (c->sock.Send(message, length, 0, written) < 0) {
-        const int err = c->sock.LastError();
-        // Nothing went out and the socket only refused for now: try again.
-        if (written == 0 && (err == EAGAIN || err == EWOULDBLOCK)) return;
-        // Anything else, a partial message above all, breaks the stream.
-        work::AutoLock l(lock);
-        if (isLive(c)) {
+        const size_t unsent = c->out.size() - c->outPos;
+        if (unsent + length > kSendBacklogLimit) {
+            engine::log("send backlog over limit connIndex:[%d] unsent:[%u] message len:[%u]", int(index),
+                        unsigned(unsent), length);
             clearBits(c);
             onDisconnected(c);
+            queues.RemoveMessage(kSendQueueType);
+            return;
         }
     }
+    // The backlog belongs to this thread: copied without the lock.
+    if (!c->hasBacklog()) {
+        c->out.clear();
+        c->outPos = 0;
+        c->lastProgressMs = nowMs();
+    } else if (c->outPos >= 65536) {
+        c->out.erase(0, c->outPos);
+        c->outPos = 0;
+    }
+    c->out.append(message, length);
+    c->backlog.store(c->out.size() - c->outPos);
     queues.RemoveMessage(kSendQueueType);
+}
+
+bool SocketManager::State::flushOut(Connection* c, int64_t now, int timeoutMs) {
+    uint32_t written = 0;
+    const int r = c->sock.Send(c->out.data() + c->outPos, uint32_t(c->out.size() - c->outPos), 0, written);
+    c->outPos += written;
+    if (written > 0) c->lastProgressMs = now;
+    c->backlog.store(c->out.size() - c->outPos);
+    if (r >= 0) {
+        c->out.clear();
+        c->outPos = 0;
+        return true;
+    }
+    const int err = c->sock.LastError();
+    if (err != EAGAIN && err != EWOULDBLOCK) {
+        engine::log("send failed connIndex:[%d] errorCode:%d", int(c->index), err);
+        return false;
+    }
+    // The socket takes nothing more now: the bytes wait for the next pass,
+    // as long as the peer keeps reading some of them.
+    if (now - c->lastProgressMs >= timeoutMs) {
+        engine::log("send time-out connIndex:[%d] after %d ms, %u bytes unsent", int(c->index), timeoutMs,
+                    unsigned(c->out.size() - c->outPos));
+        return false;
+    }
+    return true;
 }
 
 void SocketManager::State::receive() {

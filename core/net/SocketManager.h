@@ -11,9 +11,21 @@
 // -99001 connect failed (no more retries), -99002 broken (NetLimits.h).
 //
 // Loop of the socket thread, one pass after the other until stopped:
-// deleting pass, reconnection pass, adding pass (blocking connects, one after
-// the other); with no live connection sleep 100 ms; else send one message,
-// select with a 100 us time-out, read and frame, sleep 30 ms.
+// deleting pass, reconnection pass, adding pass (connects bounded by the
+// connect time-out, one after the other); with no live connection sleep
+// 100 ms; else the send pass, select with a 100 us time-out, read and frame,
+// sleep 30 ms.
+//
+// Sending: connected sockets are non-blocking. The send pass takes one
+// record from the send queue into its connection's backlog, then every
+// connection with unsent bytes writes what its socket takes at once; the
+// rest waits for the next pass. So a peer that stops reading delays the
+// others by nothing more than one refused send per pass, and its own
+// connection is reported broken (-99002, "send time-out ...") once none of
+// its bytes went out for the send time-out (10 s). A record for a
+// connection that is being opened or re-opened waits at the head of the
+// queue until it is connected; one for an index that will not come back is
+// dropped ("drop send record ...").
 //
 // Threads and the lock: the tables, the highest descriptor, the master
 // descriptor sets and the flags are guarded by one lock of the manager. The
@@ -55,6 +67,7 @@ public:
     // A blocking connect lasts at most the socket's connect time-out (10 s);
     // stopping waits for that and a margin.
     static const int kStopWaitMs = 15000;
+    static const int kDefaultConnectTimeoutMs = 10000;
     static const int kDefaultReconnectCount = 3;
 
     SocketManager();
@@ -92,6 +105,15 @@ public:
     std::string IPforConnIndex(uint32_t connIndex);
     uint16_t PortForConnIndex(uint32_t connIndex);
     void setReconnectCount(int32_t count);
+    // How long a connection may make no send progress before it is broken
+    // (default ClientSocket::kSendTimeoutMs), and the bound of every connect
+    // (default and at most kDefaultConnectTimeoutMs). Both apply from the
+    // next pass.
+    void setSendTimeout(int ms);
+    void setConnectTimeout(int ms);
+    // Bytes taken from the send queue for the connection and not yet
+    // written to its socket (0 for an unknown index).
+    uint64_t sendBacklog(uint32_t connIndex);
 
     // Starts the socket thread (after init); 1 started, 0 not.
     int RunThread() override;

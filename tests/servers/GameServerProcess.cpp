@@ -94,6 +94,14 @@ bool GameServerProcess::start(const Options& options) {
     std::vector<std::string> args = {"python3", "-B", script, "--host", options.ipv6 ? "::1" : "127.0.0.1",
                                      "--idle", std::to_string(options.idleSeconds)};
     if (options.verbose) args.push_back("--verbose");
+    if (options.portG) {
+        args.push_back("--g-port");
+        args.push_back(std::to_string(options.portG));
+    }
+    if (options.portT) {
+        args.push_back("--t-port");
+        args.push_back(std::to_string(options.portT));
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);

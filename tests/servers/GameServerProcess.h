@@ -58,6 +58,8 @@ public:
         int idleSeconds = 60;   // the server exits after this long without a command
         std::string script;     // empty: the repository's tests/servers/game_server.py
         bool verbose = false;   // the server logs connections to standard error
+        uint16_t portG = 0;     // 0: a free port; else listen on exactly this one (a restart
+        uint16_t portT = 0;     //    on the ports of a server that has gone, for instance)
     };
 
     static const int kReplyTimeoutMs = 30000;

@@ -569,8 +569,24 @@ bool ipv6LoopbackAvailable() {
 
 TEST(GameServerLifeTest, ListensOnIpv6LoopbackWhenAsked) {
     if (!ipv6LoopbackAvailable()) GTEST_SKIP() << "no ::1 on this host";
+    // The IPv4 port of the same number is ours, bound and not listening, for
+    // the whole test: nobody else can answer on it, so a refused connect
+    // there proves the server is not on the IPv4 loopback.
+    int v4fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(v4fd, 0);
+    sockaddr_in v4a{};
+    v4a.sin_family = AF_INET;
+    v4a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(v4fd, reinterpret_cast<sockaddr*>(&v4a), sizeof v4a), 0);
+    socklen_t v4len = sizeof v4a;
+    ASSERT_EQ(getsockname(v4fd, reinterpret_cast<sockaddr*>(&v4a), &v4len), 0);
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{v4fd};
     GameServerProcess::Options o;
     o.ipv6 = true;
+    o.portT = ntohs(v4a.sin_port);
     GameServerProcess server(o);
     ASSERT_TRUE(server.started());
     EXPECT_EQ(server.host(), "::1");
@@ -583,6 +599,7 @@ TEST(GameServerLifeTest, ListensOnIpv6LoopbackWhenAsked) {
     s.body = "v6";
     ASSERT_TRUE(server.send(s));
     EXPECT_EQ(c.readExactly(18), encodeT(3, "v6"));
+    EXPECT_EQ(server.portT(), o.portT);
     // Not on the IPv4 loopback.
     Client v4("127.0.0.1", server.portT());
     EXPECT_FALSE(v4.ok());

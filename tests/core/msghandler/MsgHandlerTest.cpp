@@ -2,11 +2,13 @@
 // application host against the loopback game server: connection events,
 // received messages (empty, binary, compressed, with the extra word), the
 // one-record-per-frame pump, outgoing headers, the length checks, the log
-// lines and the engine's exit.
+// lines, indexes beyond the signed range, a server restart and the engine's
+// exit.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -348,6 +350,89 @@ TEST_F(MsgHandlerTest, AFinishedDownloadReachesTheScriptAsADownloadEvent) {
     EXPECT_EQ(arg(2, 3), url);
     EXPECT_EQ(arg(2, 4), std::to_string(url.size()));
     EXPECT_EQ(vorn_test::readFile(path), std::string(5000, 'a'));
+}
+
+
+TEST_F(MsgHandlerTest, ConnectionIndexesFromTwoToTheThirtyFirstReachScriptsUnsigned) {
+    ASSERT_EQ(run("h = VornMsgProcessHandler:getInstance(); h:registerScriptHandler(record)\n"
+                  "ok = h:connectToServer(3000000000, '127.0.0.1', " + g() + ")"), "");
+    EXPECT_EQ(host.eval("ok"), "true");
+    ASSERT_TRUE(stepUntilEvents(1));
+    EXPECT_EQ(arg(1, 1), "connect_success");
+    EXPECT_EQ(arg(1, 2), "3000000000");
+    const int conn = server.waitAccept();
+    ASSERT_GT(conn, 0);
+    ASSERT_EQ(run("sent = h:sendMessage(3000000000, 41, 1, 'up', 2)"), "");
+    EXPECT_EQ(host.eval("sent"), "true");
+    auto got = server.received(1, 10, conn);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].id, 41u);
+    ServerSend m;
+    m.conn = conn;
+    m.id = 42;
+    m.body = "down";
+    ASSERT_TRUE(server.send(m));
+    ASSERT_TRUE(stepUntilEvents(2));
+    EXPECT_EQ(arg(2, 1), "netmsg");
+    EXPECT_EQ(arg(2, 2), "3000000000");
+    EXPECT_EQ(host.eval("events[2][2] > 0"), "true");
+
+    // The largest index too, on the format-T handler.
+    ASSERT_EQ(run("m = MsgProcessHandler:getInstance(); m:registerScriptHandler(record)\n"
+                  "m:connectToServer(4294967295, '127.0.0.1', " + t() + ")"), "");
+    ASSERT_TRUE(stepUntilEvents(3));
+    EXPECT_EQ(arg(3, 1), "connect_success");
+    EXPECT_EQ(arg(3, 2), "4294967295");
+}
+
+TEST_F(MsgHandlerTest, AReconnectWhileTheServerIsDownFailsAndOneAfterItsRestartSucceeds) {
+    std::unique_ptr<GameServerProcess> first(new GameServerProcess());
+    ASSERT_TRUE(first->started());
+    const uint16_t portG = first->portG();
+    ASSERT_EQ(run("h = VornMsgProcessHandler:getInstance(); h:registerScriptHandler(record)\n"
+                  "h:connectToServer(2, '127.0.0.1', " + std::to_string(portG) + ")"), "");
+    ASSERT_TRUE(stepUntilEvents(1));
+    EXPECT_EQ(arg(1, 1), "connect_success");
+    ASSERT_GT(first->waitAccept(), 0);
+
+    // The server goes down: its connections end with it.
+    first->closeControl();
+    ASSERT_TRUE(first->waitExit(10));
+    first.reset();
+    ASSERT_TRUE(stepUntilEvents(2));
+    EXPECT_EQ(arg(2, 1), "connect_broken");
+    EXPECT_EQ(arg(2, 2), "2");
+
+    // Nothing listens now: the reconnect is reported failed, once.
+    ASSERT_EQ(run("again = h:reconnectToServer(2)"), "");
+    EXPECT_EQ(host.eval("again"), "true");
+    ASSERT_TRUE(stepUntilEvents(3));
+    EXPECT_EQ(arg(3, 1), "connect_fail");
+    EXPECT_EQ(arg(3, 2), "2");
+    ASSERT_EQ(run("lost = h:sendMessage(2, 1, 0, 'x', 1)"), "");
+    EXPECT_EQ(host.eval("lost"), "false");
+
+    // Restarted on the same port: the next reconnect gets through.
+    GameServerProcess::Options o;
+    o.portG = portG;
+    GameServerProcess second(o);
+    ASSERT_TRUE(second.started());
+    ASSERT_EQ(second.portG(), portG);
+    ASSERT_TRUE(second.setEcho(true));
+    ASSERT_EQ(run("again = h:reconnectToServer(2)"), "");
+    EXPECT_EQ(host.eval("again"), "true");
+    ASSERT_TRUE(stepUntilEvents(4));
+    EXPECT_EQ(arg(4, 1), "connect_success");
+    EXPECT_EQ(arg(4, 2), "2");
+    ASSERT_GT(second.waitAccept(), 0);
+    ASSERT_EQ(run("sent = h:sendMessage(2, 77, 3, 'back', 4)"), "");
+    EXPECT_EQ(host.eval("sent"), "true");
+    ASSERT_TRUE(stepUntilEvents(5));
+    EXPECT_EQ(arg(5, 1), "netmsg");
+    EXPECT_EQ(host.eval("events[5][3]"), "back");
+    EXPECT_EQ(arg(5, 5), "77");
+    host.step(30);
+    EXPECT_EQ(events(), 5);  // each happening once
 }
 
 }  // namespace

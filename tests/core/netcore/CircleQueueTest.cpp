@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/net/CCircleQueue.h"
+#include "core/net/NetLimits.h"
 
 namespace {
 
@@ -145,6 +146,58 @@ TEST(CircleQueueTest, FreeSpaceOfRecordPlusFourIsRefusedBecauseTheTailWouldReach
     EXPECT_FALSE(r.q.full());
 }
 
+// An empty ring's offsets rest wherever the last record ended. A record of
+// up to half the record area (less its length word) fits wherever that is;
+// the network's rings are sized so that their largest records are such.
+TEST(CircleQueueTest, AnEmptyRingTakesItsAlwaysFittingRecordWhereverItsOffsetsRest) {
+    const uint32_t fits = net::ringAlwaysFits(kControl + kArea);
+    EXPECT_EQ(fits, kArea / 2 - 4);
+    const std::string data = bytes(fits, 'r');
+    for (uint32_t at = 0; at <= kArea; ++at) {
+        SmallRing r;
+        r.q.set_boundary(at, at);
+        ASSERT_EQ(r.q.append(data.data(), fits), 0) << "offsets at " << at;
+        EXPECT_EQ(popString(r.q), data) << at;
+        EXPECT_TRUE(r.q.empty());
+    }
+
+    struct Ring {
+        const char* name;
+        uint32_t size;
+        uint32_t record;  // the largest record it must carry: limit + prefix
+    } rings[] = {
+        {"send", net::kSendRingSize, net::kMaxSendMessage + net::kSendPrefixSize},
+        {"receive", net::kRecvRingSize, net::kMaxRecvMessage + net::kRecvPrefixSize},
+    };
+    for (const Ring& ring : rings) {
+        SCOPED_TRACE(ring.name);
+        EXPECT_LE(ring.record, net::ringAlwaysFits(ring.size));
+        CCircleQueue q;
+        q.reset(new char[ring.size], ring.size);
+        const std::string big = bytes(ring.record, 'b');
+        const uint32_t area = q.recordArea();
+        // Where the offsets of an empty ring are worst: just too far from
+        // the end for the record, just too close to 0 for it, and the ends.
+        for (uint32_t at : {0u, 1u, area / 2 - 1, area / 2, area / 2 + 1, area - (ring.record + 4),
+                            area - (ring.record + 4) + 1, ring.record + 4, ring.record + 5, area - 3, area}) {
+            q.set_boundary(at, at);
+            ASSERT_EQ(q.append(big.data(), ring.record), 0) << "offsets at " << at;
+            uint32_t len = 0;
+            const char* p = q.get(len);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(len, ring.record);
+            EXPECT_TRUE(std::string(p, len) == big) << at;
+            ASSERT_EQ(q.pop(), 0);
+        }
+        // Twice in a row, as a script sending its largest message does.
+        q.initialize();
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_EQ(q.append(big.data(), ring.record), 0) << k;
+            ASSERT_EQ(q.pop(), 0);
+        }
+    }
+}
+
 TEST(CircleQueueTest, ArgumentsAndSizesAreRefusedBeforeAnyArithmetic) {
     SmallRing r;
     struct Case {
@@ -234,6 +287,33 @@ TEST(CircleQueueTest, ResetHandsBackTheOldBufferWithoutFreeingIt) {
     ASSERT_EQ(q.append("xyz", 3), 0);
     EXPECT_EQ(popString(q), "xyz");
     // `second` is freed by the destructor; a double free would be reported.
+}
+
+// Every length a copy handles in its own way, in and out: the bytes arrive
+// whole and nothing beside the record is written, in the ring or in the
+// caller's buffer.
+TEST(CircleQueueTest, RecordsOfEveryLengthCopyExactlyTheirBytes) {
+    for (uint32_t len = 1; len <= 300; ++len) {
+        SmallRing r(700);
+        std::memset(r.raw + kControl, 0x5A, 700);
+        const std::string data = bytes(len, char(len));
+        ASSERT_EQ(r.q.append(data.data(), len), 0);
+        EXPECT_EQ(uint8_t(r.raw[kControl + 4 + len]), 0x5A) << len;  // the byte after the record
+        char out[320];
+        std::memset(out, '#', sizeof out);
+        uint32_t cap = len;
+        ASSERT_EQ(r.q.pop(out, cap), 0);
+        EXPECT_EQ(cap, len);
+        EXPECT_EQ(std::string(out, len), data) << len;
+        EXPECT_EQ(out[len], '#') << len;
+        // Cut to a shorter capacity: exactly that many bytes.
+        ASSERT_EQ(r.q.append(data.data(), len), 0);
+        std::memset(out, '#', sizeof out);
+        cap = len / 2;
+        ASSERT_EQ(r.q.pop(out, cap), len / 2 == len ? 0 : 4);
+        EXPECT_EQ(std::string(out, len / 2), data.substr(0, len / 2)) << len;
+        EXPECT_EQ(out[len / 2], '#') << len;
+    }
 }
 
 TEST(CircleQueueTest, RandomAppendsAndPopsKeepOrderAndContent) {
