@@ -21,20 +21,6 @@
 
 using vorn_fuzz::check;
 
-namespace {
-
-// False for a document that parses with a root element but does not parse
-// again once written by TinyXML-2.
-bool survivesWrite(const std::string& text) {
-    tinyxml2::XMLDocument doc;
-    if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS || !doc.FirstChildElement()) return true;
-    tinyxml2::XMLPrinter printer;
-    doc.Print(&printer);
-    tinyxml2::XMLDocument again;
-    return again.Parse(printer.CStr()) == tinyxml2::XML_SUCCESS;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vorn_fuzz::quietLog();
@@ -56,14 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(err.empty(), "start-up: " + err);
     if (!zero) return 0;
 
-    tinyxml2::XMLDocument given;
-    if (given.Parse(saved.data(), saved.size()) != tinyxml2::XML_SUCCESS || !given.FirstChildElement()) return 0;
-    // TinyXML-2 accepts some malformed documents (text and a stray end tag
-    // after the root) that it cannot read back once written: such a list is
-    // rewritten unreadable (an open fault, see corpus-pending/upgrade_lists);
-    // the checks below need lists that survive a write.
-    if (!survivesWrite(saved) || !survivesWrite(packaged)) return 0;
-    const tinyxml2::XMLElement* givenRoot = given.FirstChildElement();
+    // A saved list the reader takes must come back readable, with its
+    // version and its entries.
+    std::unique_ptr<tinyxml2::XMLDocument> given(UpdateXml::parse(saved));
+    if (!given) return 0;
+    const tinyxml2::XMLElement* givenRoot = given->FirstChildElement();
     std::map<std::string, std::string> lastMd5;
     for (const tinyxml2::XMLElement* e = givenRoot->FirstChildElement(); e; e = e->NextSiblingElement()) {
         std::string path = UpdateXml::attribute(e, "path");
