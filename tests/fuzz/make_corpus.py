@@ -12,7 +12,9 @@ bit 7 drains the queue after every pass. The rest is the byte stream.
 zip_unpack, zip_reader: zip archives. xml: XML documents. update_list: the
 client version file, a zero byte, the server version list. upgrade_lists:
 the packaged local list, a zero byte, the saved local list. struct: the
-format, a zero byte, the data. image: PNG and JPEG files.
+format, a zero byte, the data. image: PNG and JPEG files. plist: atlas
+descriptions. bmfont: .fnt text. armature_data: a form byte (even JSON, odd
+XML), then the file.
 """
 import io
 import os
@@ -355,10 +357,77 @@ def images():
     }
 
 
+# --- atlas descriptions, bitmap fonts, armature data -------------------------
+
+def plist_doc(body):
+    return (b'<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>' + body +
+            b'</dict></plist>\n')
+
+
+def plists():
+    f2 = (b'<key>a.png</key><dict><key>frame</key><string>{{0,0},{16,16}}</string><key>offset</key>'
+          b'<string>{0,0}</string><key>rotated</key><false/><key>sourceSize</key><string>{16,16}</string></dict>'
+          b'<key>b.png</key><dict><key>frame</key><string>{{16,0},{8,20}}</string><key>offset</key>'
+          b'<string>{1,-1}</string><key>rotated</key><true/><key>sourceSize</key><string>{10,22}</string></dict>')
+    f0 = (b'<key>c.png</key><dict><key>x</key><integer>2</integer><key>y</key><integer>2</integer>'
+          b'<key>width</key><integer>10</integer><key>height</key><integer>10</integer></dict>')
+    f3 = (b'<key>d.png</key><dict><key>textureRect</key><string>{{30,4},{12,12}}</string>'
+          b'<key>spriteSize</key><string>{12,12}</string><key>aliases</key><array><string>e.png</string></array></dict>')
+    meta = lambda n: b'<key>metadata</key><dict><key>format</key><integer>' + str(n).encode() + b'</integer></dict>'
+    return {
+        "format2": plist_doc(b"<key>frames</key><dict>" + f2 + b"</dict>" + meta(2)),
+        "format0": plist_doc(b"<key>frames</key><dict>" + f0 + b"</dict>" + meta(0)),
+        "format3": plist_doc(b"<key>frames</key><dict>" + f3 + b"</dict>" + meta(3)),
+        "outside": plist_doc(b"<key>frames</key><dict><key>x.png</key><dict><key>frame</key>"
+                             b"<string>{{60,30},{16,16}}</string></dict></dict>" + meta(1)),
+        "values": plist_doc(b"<key>n</key><real>1.5</real><key>b</key><true/><key>a</key><array><integer>1</integer>"
+                            b"<string>s</string><dict/></array>"),
+    }
+
+
+def bmfonts():
+    head = (b'info face="t" size=8\ncommon lineHeight=8 base=7 scaleW=32 scaleH=16 pages=1\n'
+            b'page id=0 file="t.png"\nchars count=2\n')
+    chars = (b'char id=65 x=0 y=0 width=8 height=8 xoffset=0 yoffset=0 xadvance=8 page=0\n'
+             b'char id=66 x=8 y=0 width=8 height=8 xoffset=1 yoffset=0 xadvance=9 page=0\n')
+    return {
+        "font": head + chars + b"kernings count=1\nkerning first=65 second=66 amount=-1\n",
+        "crlf": (head + chars).replace(b"\n", b"\r\n"),
+        "outside": head + b"char id=67 x=30 y=10 width=8 height=8 xoffset=0 yoffset=0 xadvance=8 page=0\n",
+        "two_pages": head.replace(b"pages=1", b"pages=2") + b'page id=1 file="u.png"\n' +
+        b"char id=68 x=0 y=0 width=4 height=4 xoffset=0 yoffset=0 xadvance=4 page=1\n",
+        "no_common": b'info face="t"\npage id=0 file="t.png"\n',
+    }
+
+
+def armatures():
+    js = (b'{"config_file_path": ["a.plist"], "armatures": [{"name": "hero", "bones": ['
+          b'{"name": "body", "displays": [{"type": "frame", "name": "body.png"}]},'
+          b'{"name": "arm", "parent": "body", "z": 2, "display_index": 0, "displays": ['
+          b'{"type": "frame", "name": "arm.png"}, {"type": "image", "name": "sword.png"}]}],'
+          b'"movements": [{"name": "walk", "frame_count": 10, "loop": true, "bones": [{"name": "arm", "frames": ['
+          b'{"frame": 0, "x": 0, "rotation": 0}, {"frame": 5, "x": 10, "opacity": 155, "display_index": 1}]}],'
+          b'"events": [{"frame": 7, "bone": "body", "name": "lift"}]}]}]}')
+    xml = (b'<?xml version="1.0"?><armature_file><config_file_path path="a.plist"/><armature name="hero">'
+           b'<bone name="body"><display type="frame" name="body.png"/></bone>'
+           b'<bone name="arm" parent="body" z="2"><display type="frame" name="arm.png"/></bone>'
+           b'<movement name="walk" frame_count="10" loop="true"><bone name="arm">'
+           b'<frame frame="0" x="0"/><frame frame="5" x="10"/></bone>'
+           b'<event frame="7" bone="body" name="lift"/></movement></armature></armature_file>')
+    return {
+        "json": b"\x00" + js,
+        "xml": b"\x01" + xml,
+        "json_parent_later": b"\x00" + js.replace(b'"parent": "body"', b'"parent": "leg"'),
+        "json_deep": b"\x00" + b"[" * 40 + b"]" * 40,
+        "xml_broken": b"\x01<armature_file><armature name=\"x\"><bone/></armature_file>",
+    }
+
+
 def main():
     warnings.simplefilter("ignore")  # the duplicate names are meant
     generators = {"netcore": netcore, "zip_unpack": zips, "zip_reader": zips, "xml": xmls,
-                  "update_list": update_lists, "upgrade_lists": upgrade_lists, "struct": structs, "image": images}
+                  "update_list": update_lists, "upgrade_lists": upgrade_lists, "struct": structs, "image": images,
+                  "plist": plists, "bmfont": bmfonts, "armature_data": armatures}
     for target, make in generators.items():
         folder = os.path.join(CORPUS, target)
         os.makedirs(folder, exist_ok=True)
