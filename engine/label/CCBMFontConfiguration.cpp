@@ -242,18 +242,26 @@ bool CCBMFontConfiguration::initWithText(const std::string& text, const std::str
         log("CCBMFontConfiguration: bitmap font %s refused: no valid page 0", m_fullPath.c_str());
         return false;
     }
-    int dropped = 0;
+    // Glyphs read before the common line that counts were not checked
+    // against its page count and size.
+    int withoutPage = 0, outside = 0;
     for (auto it = m_chars.begin(); it != m_chars.end();) {
-        if (!m_pages.count(it->second.page) || it->second.page >= m_pageCount) {
+        const CCBMFontChar& c = it->second;
+        if (!m_pages.count(c.page) || c.page >= m_pageCount) {
             it = m_chars.erase(it);
-            ++dropped;
+            ++withoutPage;
+        } else if ((m_scaleW > 0 && c.x + c.width > m_scaleW) || (m_scaleH > 0 && c.y + c.height > m_scaleH)) {
+            it = m_chars.erase(it);
+            ++outside;
         } else {
             ++it;
         }
     }
-    if (dropped)
+    if (withoutPage)
         log("CCBMFontConfiguration: %s: %d glyphs on pages without a page line dropped", m_fullPath.c_str(),
-            dropped);
+            withoutPage);
+    if (outside)
+        log("CCBMFontConfiguration: %s: %d glyphs outside their page dropped", m_fullPath.c_str(), outside);
     return true;
 }
 

@@ -153,6 +153,20 @@ TEST_F(BMFontTest, MalformedLinesAreRefusedOneByOne) {
     }
 }
 
+TEST_F(BMFontTest, GlyphsReadBeforeTheCommonLineMustFitItsPageSize) {
+    std::string path = dir.write("early.fnt",
+                                 "info face=\"t\" size=8\n"
+                                 "char id=65 x=0 y=0 width=8 height=8 xadvance=8\n"
+                                 "char id=66 x=30 y=10 width=8 height=8 xadvance=8\n"
+                                 "common lineHeight=8 base=7 scaleW=32 scaleH=16 pages=1\n"
+                                 "page id=0 file=\"t.png\"\n");
+    CCBMFontConfiguration* c = CCBMFontConfiguration::create(path);
+    ASSERT_NE(nullptr, c);
+    EXPECT_NE(nullptr, c->getChar('A'));
+    EXPECT_EQ(nullptr, c->getChar('B'));  // reaches x 38 and y 18 of a 32 x 16 page
+    EXPECT_TRUE(LogCapture::contains("1 glyphs outside their page dropped"));
+}
+
 TEST_F(BMFontTest, UnusableFilesAreRefusedWhole) {
     struct Row {
         const char* name;
