@@ -296,6 +296,45 @@ TEST_F(RenderTest, ClippingNodeCropsItsChildAtTheStencilEdge) {
     }
 }
 
+// A node that clips its children to its content rectangle without a
+// stencil node, as layout panels do.
+class RectClipNode : public CCNode {
+public:
+    static RectClipNode* create(float w, float h) {
+        RectClipNode* n = new RectClipNode();
+        n->init();
+        n->autorelease();
+        n->setContentSize(CCSize(w, h));
+        return n;
+    }
+    void visit() override {
+        CCClipRecord clip;
+        clip.node = this;
+        CCPoint origin = convertToWorldSpace(CCPoint(0, 0));
+        clip.stencilBox = CCRect(origin.x, origin.y, getContentSize().width, getContentSize().height);
+        clip.hasStencil = false;
+        CCDrawLog::pushClip(clip);
+        CCNode::visit();
+        CCDrawLog::popClip();
+    }
+};
+
+TEST_F(RenderTest, ClipRecordsWithoutAStencilClipToTheirBox) {
+    RectClipNode* panel = RectClipNode::create(100, 60);
+    panel->setPosition(200, 100);
+    CCLayerColor* big = CCLayerColor::create(kRed, 300, 300);
+    big->setPosition(-50, -50);
+    panel->addChild(big);
+    scene->addChild(panel);
+    CCFrameBuffer pic = frame();
+    EXPECT_TRUE(near(pic.pixelAtGL(200, 100), kRed));
+    EXPECT_TRUE(near(pic.pixelAtGL(299, 159), kRed));
+    EXPECT_TRUE(near(pic.pixelAtGL(199, 120), kBlack));
+    EXPECT_TRUE(near(pic.pixelAtGL(300, 120), kBlack));
+    EXPECT_TRUE(near(pic.pixelAtGL(250, 160), kBlack));
+    EXPECT_TRUE(near(pic.pixelAtGL(250, 99), kBlack));
+}
+
 TEST_F(RenderTest, AlphaThresholdClipsByTheStencilTexels) {
     // Stencil texture: left half opaque, right half transparent.
     TestTexture t;
