@@ -21,7 +21,7 @@
 #include "core/update/Downloader.h"
 #include "core/update/ZipUnpacker.h"
 #include "core/util/FuncHelperUtil.h"
-#include "tests/core/download/ZipBuilder.h"
+#include "bench/UpdatePack.h"
 #include "tests/servers/http/NginxServer.h"
 
 namespace {
@@ -62,12 +62,8 @@ struct Fixture {
                 out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
         bigUrl = nginx->url("/big.bin");
-        std::vector<vorn_test::ZipItem> items;
-        for (int i = 0; i < kPackEntries; ++i)
-            items.push_back({"d" + std::to_string(i % 40) + "/f" + std::to_string(i) + ".lua",
-                             std::string(static_cast<size_t>(200 + i % 3000), static_cast<char>('a' + i % 26))});
         pack = dir + "/pack.zip";
-        ok = vorn_test::buildZip(pack, items);
+        ok = vorn_bench::writeUpdatePack(pack, kPackEntries);
     }
     ~Fixture() {
         std::error_code ec;

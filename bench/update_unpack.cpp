@@ -20,7 +20,7 @@
 
 #include "bench/BenchRatio.h"
 #include "core/update/ZipUnpacker.h"
-#include "tests/core/download/ZipBuilder.h"
+#include "bench/UpdatePack.h"
 
 namespace {
 
@@ -37,12 +37,8 @@ struct Fixture {
         tmpl.push_back('\0');
         if (!mkdtemp(tmpl.data())) return;
         dir = tmpl.data();
-        std::vector<vorn_test::ZipItem> items;
-        for (int i = 0; i < kPackEntries; ++i)
-            items.push_back({"d" + std::to_string(i % 40) + "/f" + std::to_string(i) + ".lua",
-                             std::string(static_cast<size_t>(200 + i % 3000), static_cast<char>('a' + i % 26))});
         pack = dir + "/pack.zip";
-        ok = vorn_test::buildZip(pack, items);
+        ok = vorn_bench::writeUpdatePack(pack, kPackEntries);
     }
     ~Fixture() {
         std::error_code ec;
