@@ -24,13 +24,16 @@ bash tools/setup.sh
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
 # Installs the packages only if apt's plan neither removes nor upgrades a
-# package already on the machine (other builds may be using them).
+# package already on the machine (other builds may be using them); with
+# ALLOW_UPGRADES=1 upgrades are taken (a machine whose installed packages are
+# older than the archive's), removals never.
 safe_install() {
-  local plan
+  local plan refuse='^Remv |^Inst [^ ]+ \['
+  [ "${ALLOW_UPGRADES:-0}" = 1 ] && refuse='^Remv '
   plan=$("${APT[@]}" install --simulate -y --no-install-recommends "$@" 2>&1) || { echo "$plan" >&2; return 1; }
-  if grep -qE '^Remv |^Inst [^ ]+ \[' <<<"$plan"; then
+  if grep -qE "$refuse" <<<"$plan"; then
     echo "test-armhf: not installing $*: apt would remove or upgrade installed packages:" >&2
-    grep -E '^Remv |^Inst [^ ]+ \[' <<<"$plan" | head -20 >&2
+    grep -E "$refuse" <<<"$plan" | head -20 >&2
     return 1
   fi
   "${APT[@]}" install -y -qq --no-install-recommends "$@"
@@ -48,7 +51,8 @@ fi
 # whose Perl modules can pull a Perl upgrade: then only the compilers it names.
 if ! installed g++-arm-linux-gnueabihf || ! installed qemu-user; then
   safe_install crossbuild-essential-armhf qemu-user ||
-    safe_install gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf qemu-user
+    safe_install gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf qemu-user ||
+    ALLOW_UPGRADES=1 safe_install gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf qemu-user
 fi
 
 # The armhf libraries the build links, with everything they depend on, less
