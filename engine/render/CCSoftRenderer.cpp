@@ -483,11 +483,10 @@ private:
     // Calls fn(triangles, screen[3], texel[3], tint) for each quad or
     // triangle of a textured draw.
     template <typename Fn>
-    void forEachTexturedPiece(const CCDrawCall& call, Fn fn) const {
-        CCRenderPixels px;
-        state().source(call.texture, px);
+    void forEachTexturedPiece(const CCDrawCall& call, pixman_image_t* texture, Fn fn) const {
+        const double tw = pixman_image_get_width(texture), th = pixman_image_get_height(texture);
         const auto& v = call.vertices;
-        auto texel = [&](const ccV3F_C4B_T2F& x) { return Pt{x.texCoords.u * px.width, x.texCoords.v * px.height}; };
+        auto texel = [&](const ccV3F_C4B_T2F& x) { return Pt{x.texCoords.u * tw, x.texCoords.v * th}; };
         bool quads = call.mode == VORN_GL_TRIANGLES && v.size() % 4 == 0 && call.vertexCount == v.size() / 4 * 6 &&
                      call.vertexCount != v.size();
         bool strip4 = call.mode == VORN_GL_TRIANGLE_STRIP && v.size() == 4;
@@ -533,7 +532,7 @@ private:
             missingTexture(call.texture);
             return;
         }
-        forEachTexturedPiece(call, [&](const std::vector<Pt>& tris, const Pt s[3], const Pt t[3],
+        forEachTexturedPiece(call, texture, [&](const std::vector<Pt>& tris, const Pt s[3], const Pt t[3],
                                        const ccColor4B& tint) {
             Box box = boxOf(tris, m_target.width, m_target.height);
             if (box.empty() || !mapTexture(texture, s, t)) return;

@@ -52,15 +52,7 @@ ccColor4B quadrant(int x, int y) { return y < 2 ? (x < 2 ? kRed : kGreen) : (x <
 // Filtered texels: two steps either way.
 ::testing::AssertionResult near2(const ccColor4B& got, const ccColor4B& want) { return near(got, want, 2); }
 
-class RenderNodesTest : public vorn_test::SceneFixture {
-protected:
-    CCFrameBuffer frame() {
-        step();
-        CCFrameBuffer out;
-        CCSoftRenderer::renderDrawLog(CCSoftRenderer::windowTarget(), out);
-        return out;
-    }
-};
+class RenderNodesTest : public RenderFixture {};
 
 TEST_F(RenderNodesTest, SpriteRotatedAndScaledPutsEachTexelWhereItBelongs) {
     CCSprite* s = CCSprite::createWithTexture(texture(4, 4, quadrant));

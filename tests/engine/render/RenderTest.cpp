@@ -107,10 +107,10 @@ TestTexture solid(int w, int h, ccColor4B c) {
 
 using namespace render_test;
 
-class RenderTest : public vorn_test::SceneFixture {
+class RenderTest : public RenderFixture {
 protected:
     void SetUp() override {
-        SceneFixture::SetUp();
+        RenderFixture::SetUp();
         textures().clear();
         CCSoftRenderer::setPixelSource([](unsigned int name, CCRenderPixels& out) {
             auto it = textures().find(name);
@@ -125,14 +125,7 @@ protected:
     }
     void TearDown() override {
         CCSoftRenderer::setPixelSource(nullptr);
-        SceneFixture::TearDown();
-    }
-    // One frame, then the picture of its draw log.
-    CCFrameBuffer frame() {
-        step();
-        CCFrameBuffer out;
-        CCSoftRenderer::renderDrawLog(CCSoftRenderer::windowTarget(), out);
-        return out;
+        RenderFixture::TearDown();
     }
 };
 

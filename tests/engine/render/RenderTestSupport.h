@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "engine/base/ccTypes.h"
+#include "engine/render/CCSoftRenderer.h"
+#include "tests/engine/scene/SceneFixture.h"
 
 namespace render_test {
 
@@ -26,5 +28,17 @@ inline ::testing::AssertionResult near(const engine::ccColor4B& got, const engin
                                          << int(got.a) << ") want (" << int(want.r) << "," << int(want.g) << ","
                                          << int(want.b) << "," << int(want.a) << ")";
 }
+
+// A running scene on the shared 960×640 view; frame() steps one frame and
+// renders its draw log.
+class RenderFixture : public vorn_test::SceneFixture {
+protected:
+    engine::CCFrameBuffer frame() {
+        step();
+        engine::CCFrameBuffer out;
+        engine::CCSoftRenderer::renderDrawLog(engine::CCSoftRenderer::windowTarget(), out);
+        return out;
+    }
+};
 
 }  // namespace render_test
