@@ -57,6 +57,13 @@ LuaStack* LuaStack::create() {
     tolua_engine_actions_bindings_open(L);
     tolua_engine_textures_bindings_open(L);
     tolua_engine_armature_bindings_open(L);
+    tolua_engine_particles_bindings_open(L);
+    tolua_engine_gui_bindings_open(L);
+    tolua_engine_widgets_bindings_open(L);
+    tolua_engine_scrollwidgets_bindings_open(L);
+    tolua_engine_editbox_bindings_open(L);
+    tolua_engine_timeline_bindings_open(L);
+    tolua_engine_guireader_bindings_open(L);
     installToluaExtras(L);
     registerEnginePlaceholderTypes(L);
     lua_register(L, "print", luaPrint);
