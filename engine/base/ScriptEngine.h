@@ -41,6 +41,15 @@ struct ScriptArg {
     }
 };
 
+// One result of a handler call, as invokeHandlerWithResults collects it.
+struct ScriptResult {
+    enum class Kind { Nil, Number, Bool, String, Object, Other };
+    Kind kind = Kind::Nil;
+    double number = 0;           // Number; Bool as 0 or 1
+    std::string s;               // String
+    CCObject* object = nullptr;  // Object: an engine object (not retained)
+};
+
 class ScriptEngine {
 public:
     virtual ~ScriptEngine() {}
@@ -54,6 +63,16 @@ public:
     // Returns the first result as an integer (number truncated, boolean 0/1,
     // anything else 0); 0 also on a script error.
     virtual int invokeHandler(int handler, const std::vector<ScriptArg>& args) = 0;
+
+    // Calls a handler and collects its first maxResults results (missing
+    // ones are Nil). False, with no results, when the handler names no
+    // function or raised an error.
+    virtual bool invokeHandlerWithResults(int handler, const std::vector<ScriptArg>& args, int maxResults,
+                                          std::vector<ScriptResult>& results) {
+        (void)handler, (void)args, (void)maxResults;
+        results.clear();
+        return false;
+    }
 
     // Releases a handler; 0 does nothing. The integer is never reused.
     virtual void removeScriptHandler(int handler) = 0;

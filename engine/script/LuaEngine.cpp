@@ -1,7 +1,9 @@
 #include "engine/script/LuaEngine.h"
 
 #include <lua.hpp>
+#include <tolua++.h>
 
+#include "engine/script/LuaGlue.h"
 #include "engine/script/LuaStack.h"
 #include "engine/script/ScriptObjectTable.h"
 
@@ -23,9 +25,7 @@ LuaEngine::~LuaEngine() {
     delete m_stack;
 }
 
-int LuaEngine::invokeHandler(int handler, const std::vector<ScriptArg>& args) {
-    if (!m_stack || handler == 0) return 0;
-    int top = m_stack->getTop();
+void LuaEngine::pushArgs(const std::vector<ScriptArg>& args) {
     for (const ScriptArg& a : args) {
         switch (a.kind) {
         case ScriptArg::Kind::Int:
@@ -57,9 +57,59 @@ int LuaEngine::invokeHandler(int handler, const std::vector<ScriptArg>& args) {
         }
         }
     }
+}
+
+int LuaEngine::invokeHandler(int handler, const std::vector<ScriptArg>& args) {
+    if (!m_stack || handler == 0) return 0;
+    int top = m_stack->getTop();
+    pushArgs(args);
     int result = m_stack->executeFunctionByHandler(handler, static_cast<int>(args.size()));
     m_stack->settop(top);
     return result;
+}
+
+bool LuaEngine::invokeHandlerWithResults(int handler, const std::vector<ScriptArg>& args, int maxResults,
+                                         std::vector<ScriptResult>& results) {
+    results.clear();
+    if (!m_stack || handler == 0 || maxResults < 0) return false;
+    lua_State* L = m_stack->getLuaState();
+    int top = lua_gettop(L);
+    pushArgs(args);
+    if (!m_stack->callFunctionByHandler(handler, static_cast<int>(args.size()), maxResults)) {
+        lua_settop(L, top);
+        return false;
+    }
+    for (int i = top + 1; i <= lua_gettop(L); ++i) {
+        ScriptResult r;
+        switch (lua_type(L, i)) {
+        case LUA_TNIL: break;
+        case LUA_TNUMBER: r.kind = ScriptResult::Kind::Number; r.number = lua_tonumber(L, i); break;
+        case LUA_TBOOLEAN: r.kind = ScriptResult::Kind::Bool; r.number = lua_toboolean(L, i) ? 1 : 0; break;
+        case LUA_TSTRING: {
+            size_t len = 0;
+            const char* text = lua_tolstring(L, i, &len);
+            r.kind = ScriptResult::Kind::String;
+            r.s.assign(text, len);
+            break;
+        }
+        default: {
+            // Only values of engine-object types are read as objects: other
+            // typed values (points, sizes) are not CCObjects.
+            tolua_Error err;
+            if (isToluaUserValue(L, i) && tolua_isusertype(L, i, "CCObject", 0, &err)) {
+                r.kind = ScriptResult::Kind::Object;
+                r.object = static_cast<CCObject*>(toluaNativePointer(L, i));
+                if (!r.object) r.kind = ScriptResult::Kind::Nil;
+            } else {
+                r.kind = ScriptResult::Kind::Other;
+            }
+            break;
+        }
+        }
+        results.push_back(r);
+    }
+    lua_settop(L, top);
+    return true;
 }
 
 void LuaEngine::removeScriptHandler(int handler) {

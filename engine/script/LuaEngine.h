@@ -25,6 +25,10 @@ public:
     // Pushes each argument, calls the handler, then restores the stack height
     // it had before the pushes.
     int invokeHandler(int handler, const std::vector<ScriptArg>& args) override;
+    // Results in order: numbers, booleans, strings, engine objects (values
+    // whose type derives from CCObject), anything else as Other.
+    bool invokeHandlerWithResults(int handler, const std::vector<ScriptArg>& args, int maxResults,
+                                  std::vector<ScriptResult>& results) override;
     void removeScriptHandler(int handler) override;
     void removeScriptObject(CCObject* object) override;
     int executeString(const char* code) override;
@@ -35,6 +39,7 @@ public:
 
 private:
     LuaEngine();
+    void pushArgs(const std::vector<ScriptArg>& args);
     LuaStack* m_stack;
 };
 

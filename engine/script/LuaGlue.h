@@ -181,6 +181,7 @@ int tolua_engine_nodes_bindings_open(lua_State* L);
 int tolua_engine_actions_bindings_open(lua_State* L);
 int tolua_engine_textures_bindings_open(lua_State* L);
 int tolua_engine_armature_bindings_open(lua_State* L);
+int tolua_engine_extension_bindings_open(lua_State* L);
 int tolua_engine_particles_bindings_open(lua_State* L);
 int tolua_engine_gui_bindings_open(lua_State* L);
 int tolua_engine_widgets_bindings_open(lua_State* L);

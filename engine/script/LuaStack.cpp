@@ -57,6 +57,7 @@ LuaStack* LuaStack::create() {
     tolua_engine_actions_bindings_open(L);
     tolua_engine_textures_bindings_open(L);
     tolua_engine_armature_bindings_open(L);
+    tolua_engine_extension_bindings_open(L);
     tolua_engine_particles_bindings_open(L);
     tolua_engine_gui_bindings_open(L);
     tolua_engine_widgets_bindings_open(L);
