@@ -233,6 +233,30 @@ void LuaEventHandler::scrollViewDidZoom(CCObject* view) {
     runLuaFunction(m_handler, 2, true);
 }
 
+unsigned int LuaEventHandler::numberOfCellsInTableView(engine::CCTableView* table) {
+    return numberOfCellsInTableView(static_cast<CCObject*>(table));
+}
+engine::CCSize LuaEventHandler::tableCellSizeForIndex(engine::CCTableView* table, unsigned int idx) {
+    return tableCellSizeForIndex(static_cast<CCObject*>(table), idx);
+}
+CCTableViewCell* LuaEventHandler::tableCellAtIndex(engine::CCTableView* table, unsigned int idx) {
+    return tableCellAtIndex(static_cast<CCObject*>(table), idx, table ? table->dequeueCell() : nullptr);
+}
+void LuaEventHandler::tableCellTouched(engine::CCTableView* table, CCTableViewCell* cell) {
+    tableCellTouched(static_cast<CCObject*>(table), cell, nullptr);
+}
+void LuaEventHandler::tableCellHighlight(engine::CCTableView* table, CCTableViewCell* cell) {
+    tableCellHighlight(static_cast<CCObject*>(table), cell);
+}
+void LuaEventHandler::tableCellUnhighlight(engine::CCTableView* table, CCTableViewCell* cell) {
+    tableCellUnhighlight(static_cast<CCObject*>(table), cell);
+}
+void LuaEventHandler::tableCellWillRecycle(engine::CCTableView* table, CCTableViewCell* cell) {
+    tableCellWillRecycle(static_cast<CCObject*>(table), cell);
+}
+void LuaEventHandler::scrollViewDidScroll(engine::CCScrollView* view) { scrollViewDidScroll(static_cast<CCObject*>(view)); }
+void LuaEventHandler::scrollViewDidZoom(engine::CCScrollView* view) { scrollViewDidZoom(static_cast<CCObject*>(view)); }
+
 void LuaEventHandler::keyBackClicked() { appStateChanged(0); }
 void LuaEventHandler::keyMenuClicked() { appStateChanged(1); }
 

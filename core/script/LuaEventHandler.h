@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/base/CCGeometry.h"
+#include "engine/extension/CCTableView.h"
 #include "engine/scene/CCLayer.h"
 
 struct lua_State;
@@ -14,7 +15,9 @@ namespace engine {
 class CCTableViewCell;
 }
 
-class LuaEventHandler : public engine::CCLayer {
+class LuaEventHandler : public engine::CCLayer,
+                        public engine::CCTableViewDataSource,
+                        public engine::CCTableViewDelegate {
 public:
     // Autoreleased; bound to the given state (the current engine's when null).
     static LuaEventHandler* create(lua_State* L = nullptr);
@@ -75,6 +78,18 @@ public:
     // Scroll-view delegate.
     void scrollViewDidScroll(engine::CCObject* view);
     void scrollViewDidZoom(engine::CCObject* view);
+
+    // The engine's table-view roles, served by the operations above (the
+    // table view offers its reusable cell; its own taps carry no touch).
+    unsigned int numberOfCellsInTableView(engine::CCTableView* table) override;
+    engine::CCSize tableCellSizeForIndex(engine::CCTableView* table, unsigned int idx) override;
+    engine::CCTableViewCell* tableCellAtIndex(engine::CCTableView* table, unsigned int idx) override;
+    void tableCellTouched(engine::CCTableView* table, engine::CCTableViewCell* cell) override;
+    void tableCellHighlight(engine::CCTableView* table, engine::CCTableViewCell* cell) override;
+    void tableCellUnhighlight(engine::CCTableView* table, engine::CCTableViewCell* cell) override;
+    void tableCellWillRecycle(engine::CCTableView* table, engine::CCTableViewCell* cell) override;
+    void scrollViewDidScroll(engine::CCScrollView* view) override;
+    void scrollViewDidZoom(engine::CCScrollView* view) override;
     // Key-pad delegate.
     void keyBackClicked();
     void keyMenuClicked();

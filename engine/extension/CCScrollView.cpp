@@ -25,6 +25,11 @@ const float kScrollViewStopSpeed = 1.0f;
 
 float scrollClamp(float v, float lo, float hi) { return std::max(lo, std::min(hi, v)); }
 
+// Content shorter than the view rests at the view's left and top edges.
+CCPoint scrollOffsetInBounds(const CCPoint& p, const CCPoint& lo, const CCPoint& hi) {
+    return CCPoint(std::min(std::max(p.x, lo.x), hi.x), std::max(std::min(p.y, hi.y), lo.y));
+}
+
 bool scrollViewHasVisibleParents(const CCNode* node) {
     for (const CCNode* p = node->getParent(); p; p = p->getParent())
         if (!p->isVisible()) return false;
@@ -133,11 +138,7 @@ CCPoint CCScrollView::getContentOffset() const { return m_container ? m_containe
 void CCScrollView::setContentOffset(const CCPoint& wanted, bool animated) {
     if (!m_container) return;
     CCPoint offset = wanted;
-    if (!m_bounceable) {
-        CCPoint lo = minContainerOffset(), hi = maxContainerOffset();
-        offset.x = scrollClamp(offset.x, std::min(lo.x, hi.x), hi.x);
-        offset.y = scrollClamp(offset.y, std::min(lo.y, hi.y), hi.y);
-    }
+    if (!m_bounceable) offset = scrollOffsetInBounds(offset, minContainerOffset(), maxContainerOffset());
     if (animated) {
         setContentOffsetInDuration(offset, kScrollViewBounceDuration);
         return;
@@ -191,13 +192,13 @@ void CCScrollView::stopScrolling() {
 
 void CCScrollView::relocateContainer(bool animated) {
     if (!m_container) return;
-    CCPoint lo = minContainerOffset(), hi = maxContainerOffset();
     CCPoint old = m_container->getPosition();
+    CCPoint bounded = scrollOffsetInBounds(old, minContainerOffset(), maxContainerOffset());
     CCPoint target = old;
     if (m_direction == kCCScrollViewDirectionBoth || m_direction == kCCScrollViewDirectionHorizontal)
-        target.x = scrollClamp(old.x, std::min(lo.x, hi.x), hi.x);
+        target.x = bounded.x;
     if (m_direction == kCCScrollViewDirectionBoth || m_direction == kCCScrollViewDirectionVertical)
-        target.y = scrollClamp(old.y, std::min(lo.y, hi.y), hi.y);
+        target.y = bounded.y;
     if (target.x != old.x || target.y != old.y) setContentOffset(target, animated);
 }
 
@@ -212,10 +213,7 @@ void CCScrollView::deaccelerateScrolling(float) {
     pos.y += m_scrollDistance.y;
     CCPoint lo = minContainerOffset(), hi = maxContainerOffset();
     float minX = std::min(lo.x, hi.x), minY = std::min(lo.y, hi.y);
-    if (!m_bounceable) {
-        pos.x = scrollClamp(pos.x, minX, hi.x);
-        pos.y = scrollClamp(pos.y, minY, hi.y);
-    }
+    if (!m_bounceable) pos = scrollOffsetInBounds(pos, lo, hi);
     m_container->setPosition(pos);
     notifyScrolled();
     m_scrollDistance.x *= kScrollViewDecelerate;
@@ -316,7 +314,10 @@ void CCScrollView::ccTouchMoved(CCTouch* touch, CCEvent*) {
 }
 
 void CCScrollView::ccTouchEnded(CCTouch* touch, CCEvent*) {
-    if (!isVisible()) return;
+    if (!isVisible()) {
+        forgetTouch(touch);  // hidden mid-touch: let go, or the view stays stuck dragging
+        return;
+    }
     auto it = std::find(m_touches.begin(), m_touches.end(), touch);
     if (it == m_touches.end()) return;
     if (m_touches.size() == 1) {
@@ -336,7 +337,6 @@ void CCScrollView::ccTouchEnded(CCTouch* touch, CCEvent*) {
 }
 
 void CCScrollView::ccTouchCancelled(CCTouch* touch, CCEvent*) {
-    if (!isVisible()) return;
     auto it = std::find(m_touches.begin(), m_touches.end(), touch);
     if (it == m_touches.end()) return;
     m_touches.erase(it);
@@ -345,6 +345,17 @@ void CCScrollView::ccTouchCancelled(CCTouch* touch, CCEvent*) {
         m_dragging = false;
         m_touchMoved = false;
         relocateContainer(true);
+    }
+}
+
+void CCScrollView::forgetTouch(CCTouch* touch) {
+    auto it = std::find(m_touches.begin(), m_touches.end(), touch);
+    if (it == m_touches.end()) return;
+    m_touches.erase(it);
+    touch->release();
+    if (m_touches.empty()) {
+        m_dragging = false;
+        m_touchMoved = false;
     }
 }
 

@@ -135,6 +135,9 @@ protected:
     void performedAnimatedScroll(float dt);
     void stoppedAnimatedScroll(CCNode* node);
     CCPoint touchInContainerParent(CCTouch* touch) const;
+    // Stops tracking a touch without scrolling (views that ignore touches
+    // for a while still let their touches go).
+    void forgetTouch(CCTouch* touch);
 
     CCNode* m_container = nullptr;  // a child of the view (its own CCNode child)
     CCSize m_viewSize;

@@ -208,6 +208,18 @@ void CCTableView::moveCellOutOfSight(CCTableViewCell* cell) {
     if (cell->getParent() == m_container) m_container->removeChild(cell, true);
 }
 
+void CCTableView::detachCell(CCTableViewCell* cell) {
+    auto it = std::find(m_cellsUsed.begin(), m_cellsUsed.end(), cell);
+    if (it == m_cellsUsed.end()) return;
+    m_cellsUsed.erase(it);
+    m_indices.erase(cell->getIdx());
+    if (m_touchedCell == cell) {
+        m_touchedCell = nullptr;
+        cell->release();
+    }
+    cell->release();
+}
+
 void CCTableView::updateCellAtIndex(unsigned int idx) {
     if (idx == CC_INVALID_INDEX) return;
     if (idx >= numberOfCells()) return;

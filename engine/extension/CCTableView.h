@@ -78,7 +78,7 @@ public:
     void setDirection(CCScrollViewDirection direction) override;
 
     // Drops every cell into the reuse queue and asks the data source again.
-    void reloadData();
+    virtual void reloadData();
     // Asks the data source for the cell again (an index outside the rows is ignored).
     void updateCellAtIndex(unsigned int idx);
     void insertCellAtIndex(unsigned int idx);
@@ -120,6 +120,9 @@ protected:
     void addCellIfNecessary(CCTableViewCell* cell);
     void setIndexForCell(unsigned int idx, CCTableViewCell* cell);
     void moveCellOutOfSight(CCTableViewCell* cell);
+    // Takes a shown cell out of the table's rows without recycling it: it
+    // keeps its index and parent, and the table forgets it.
+    void detachCell(CCTableViewCell* cell);
     void cellEvent(int kind, CCTableViewCell* cell);
     unsigned int rawIndexFromOffset(CCPoint offset) const;
     CCPoint rawOffsetFromIndex(unsigned int idx) const;

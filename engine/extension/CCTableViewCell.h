@@ -1,13 +1,13 @@
 #pragma once
-// A cell of a table view: a node that knows its row. (The table and scroll
-// views themselves arrive with the list widgets.)
+// A cell of a table view: a node that knows its row, with colour and
+// opacity (rows fade in and out).
 #include <climits>
 
-#include "engine/scene/CCNode.h"
+#include "engine/scene/CCNodeRGBA.h"
 
 namespace engine {
 
-class CCTableViewCell : public CCNode {
+class CCTableViewCell : public CCNodeRGBA {
 public:
     static CCTableViewCell* create();
     unsigned int getIdx() const { return m_idx; }
