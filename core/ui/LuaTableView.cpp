@@ -12,17 +12,6 @@ using namespace engine;
 
 namespace {
 
-class LuaTableHold {
-public:
-    explicit LuaTableHold(CCObject* o) : m_o(o) { m_o->retain(); }
-    ~LuaTableHold() { m_o->release(); }
-    LuaTableHold(const LuaTableHold&) = delete;
-    LuaTableHold& operator=(const LuaTableHold&) = delete;
-
-private:
-    CCObject* m_o;
-};
-
 CCScale9Sprite* indicatorSprite(CCNode* node) { return static_cast<CCScale9Sprite*>(node); }
 
 }  // namespace
@@ -75,7 +64,7 @@ void LuaTableView::setScrollBar(CCScale9Sprite* bar) { replaceIndicatorPart(m_sc
 void LuaTableView::setScrollTrack(CCScale9Sprite* track) { replaceIndicatorPart(m_scrollTrack, track, 254); }
 
 void LuaTableView::reloadData() {
-    LuaTableHold hold(this);
+    CCObjectHold hold(this);
     CCTableView::reloadData();
     resetIndicator();
 }
@@ -155,7 +144,7 @@ CCTableViewCell* LuaTableView::rowUnder(CCTouch* touch) const {
 }
 
 bool LuaTableView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
-    LuaTableHold hold(this);
+    CCObjectHold hold(this);
     // The scroll view's own began: the table's highlight events are not sent.
     bool taken = CCScrollView::ccTouchBegan(touch, event);
     if (taken && m_eventHandler && getDelegate() == m_eventHandler)
@@ -164,14 +153,14 @@ bool LuaTableView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
 }
 
 void LuaTableView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
-    LuaTableHold hold(this);
+    CCObjectHold hold(this);
     if (isVisible()) {
         CCTableViewCell* cell = rowUnder(touch);
         if (!cell) {
             CCPoint at = touch->getLocation();
             std::printf("LTV.touchEnded cell is null %f,%f\n", at.x, at.y);
         } else {
-            LuaTableHold holdCell(cell);
+            CCObjectHold holdCell(cell);
             const bool tap = getTouchCount() == 1 && !isTouchMoved();
             const bool scripted = m_eventHandler && getDelegate() == m_eventHandler;
             if (tap) {
@@ -190,7 +179,7 @@ void LuaTableView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
 }
 
 void LuaTableView::scrollViewDidScroll(CCScrollView* view) {
-    LuaTableHold hold(this);
+    CCObjectHold hold(this);
     CCTableView::scrollViewDidScroll(view);
     if (m_eventHandler) m_eventHandler->scrollViewDidScroll(static_cast<CCObject*>(this));
     updateIndicator();

@@ -31,21 +31,6 @@ CCFiniteTimeAction* tableRowBounce() {
 
 float tableSizeSide(double v) { return std::isfinite(v) && v > 0 ? static_cast<float>(v) : 0.0f; }
 
-class TableVerticalHold {
-public:
-    explicit TableVerticalHold(CCObject* o) : m_o(o) {
-        if (m_o) m_o->retain();
-    }
-    ~TableVerticalHold() {
-        if (m_o) m_o->release();
-    }
-    TableVerticalHold(const TableVerticalHold&) = delete;
-    TableVerticalHold& operator=(const TableVerticalHold&) = delete;
-
-private:
-    CCObject* m_o;
-};
-
 }  // namespace
 
 // ---- LUA_TableViewDataSource
@@ -141,7 +126,7 @@ void TableViewVertical::moveOutCell(CCTableViewCell* cell, bool showNewCell) {
     const std::vector<CCTableViewCell*>& rows = getCellsUsed();
     if (!parent || cell->getParent() != m_container || std::find(rows.begin(), rows.end(), cell) == rows.end())
         return;
-    TableVerticalHold hold(this);
+    CCObjectHold hold(this);
     stopScrolling();  // a deceleration would recycle the rows being animated
     m_cellCount = numberOfCells();
     for (unsigned int i = 0; i < m_cellCount; ++i)
@@ -236,8 +221,8 @@ bool TableViewVertical::tellMoveOver() {
 
 void TableViewVertical::moveOver() {
     if (!m_cellMoving || m_phase == Phase::Ending) return;
-    TableVerticalHold holdView(this);
-    TableVerticalHold holdCell(m_movingCell);
+    CCObjectHold holdView(this);
+    CCObjectHold holdCell(m_movingCell);
     stopActionByTag(kTableVerticalMoveTag);
     m_phase = Phase::Ending;
     m_cellCount = numberOfCells();
@@ -258,8 +243,8 @@ void TableViewVertical::moveOver() {
 
 void TableViewVertical::showNewRow() {
     if (!m_cellMoving || !m_movingCell || m_phase == Phase::Ending) return;
-    TableVerticalHold holdView(this);
-    TableVerticalHold holdCell(m_movingCell);
+    CCObjectHold holdView(this);
+    CCObjectHold holdCell(m_movingCell);
     stopActionByTag(kTableVerticalMoveTag);
     m_phase = Phase::Ending;
     const unsigned int i0 = m_movingCell->getIdx();

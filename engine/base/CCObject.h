@@ -78,6 +78,23 @@ private:
     bool m_scriptVisible = false;
 };
 
+// Keeps an object (or nothing, for null) alive through a scope, typically a
+// call that may run script code which removes it.
+class CCObjectHold {
+public:
+    explicit CCObjectHold(CCObject* object) : m_object(object) {
+        if (m_object) m_object->retain();
+    }
+    ~CCObjectHold() {
+        if (m_object) m_object->release();
+    }
+    CCObjectHold(const CCObjectHold&) = delete;
+    CCObjectHold& operator=(const CCObjectHold&) = delete;
+
+private:
+    CCObject* m_object;
+};
+
 // Replace a retained member: retains the new object first, then releases the
 // old one, so setting the same object twice is safe.
 template <class T, class U>

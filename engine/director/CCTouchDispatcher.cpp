@@ -16,21 +16,6 @@ CCTouchDelegate::~CCTouchDelegate() {
 }
 
 namespace {
-// Keeps a delegate that is an engine object alive through a call.
-class Hold {
-public:
-    explicit Hold(CCObject* object) : m_object(object) {
-        if (m_object) m_object->retain();
-    }
-    ~Hold() {
-        if (m_object) m_object->release();
-    }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    CCObject* m_object;
-};
 
 bool contains(const std::vector<CCTouch*>& list, const CCTouch* touch) {
     return std::find(list.begin(), list.end(), touch) != list.end();
@@ -142,7 +127,7 @@ void CCTouchDispatcher::dispatchTargeted(CCTouch* touch, CCEvent* event, CCTouch
         if (h->removed) continue;
         bool claimed = false;
         {
-            Hold hold(h->object);
+            CCObjectHold hold(h->object);
             if (phase == CCTOUCHBEGAN) {
                 claimed = h->delegate->ccTouchBegan(touch, event);
                 if (claimed && !h->removed) h->claimed.push_back(touch);
@@ -173,7 +158,7 @@ void CCTouchDispatcher::dispatchStandard(CCSet* touches, CCEvent* event, CCTouch
     for (const HandlerPtr& h : m_standard) snapshot.push_back(h.get());
     for (Handler* h : snapshot) {
         if (h->removed) continue;
-        Hold hold(h->object);
+        CCObjectHold hold(h->object);
         switch (phase) {
         case CCTOUCHBEGAN: h->delegate->ccTouchesBegan(touches, event); break;
         case CCTOUCHMOVED: h->delegate->ccTouchesMoved(touches, event); break;

@@ -7,22 +7,6 @@
 
 namespace engine {
 
-namespace {
-
-// Keeps an object alive across a call that may run script code.
-class TableViewHold {
-public:
-    explicit TableViewHold(CCObject* o) : m_o(o) { m_o->retain(); }
-    ~TableViewHold() { m_o->release(); }
-    TableViewHold(const TableViewHold&) = delete;
-    TableViewHold& operator=(const TableViewHold&) = delete;
-
-private:
-    CCObject* m_o;
-};
-
-}  // namespace
-
 CCTableView::CCTableView() = default;
 
 CCTableView::~CCTableView() {
@@ -223,7 +207,7 @@ void CCTableView::detachCell(CCTableViewCell* cell) {
 void CCTableView::updateCellAtIndex(unsigned int idx) {
     if (idx == CC_INVALID_INDEX) return;
     if (idx >= numberOfCells()) return;
-    TableViewHold hold(this);
+    CCObjectHold hold(this);
     if (CCTableViewCell* old = cellAtIndex(idx)) moveCellOutOfSight(old);
     CCTableViewCell* cell = cellForIndex(idx);
     if (!cell || !m_container) return;
@@ -239,7 +223,7 @@ void CCTableView::updateCellAtIndex(unsigned int idx) {
 
 void CCTableView::insertCellAtIndex(unsigned int idx) {
     if (idx == CC_INVALID_INDEX) return;
-    TableViewHold hold(this);
+    CCObjectHold hold(this);
     unsigned int count = numberOfCells();  // the new row already counted
     if (idx >= count) return;
     updateCellPositions();
@@ -257,7 +241,7 @@ void CCTableView::insertCellAtIndex(unsigned int idx) {
 
 void CCTableView::removeCellAtIndex(unsigned int idx) {
     if (idx == CC_INVALID_INDEX) return;
-    TableViewHold hold(this);
+    CCObjectHold hold(this);
     unsigned int count = numberOfCells();  // the row already gone
     if (idx > count) return;
     if (CCTableViewCell* cell = cellAtIndex(idx)) moveCellOutOfSight(cell);
@@ -274,7 +258,7 @@ void CCTableView::removeCellAtIndex(unsigned int idx) {
 }
 
 void CCTableView::reloadData() {
-    TableViewHold hold(this);
+    CCObjectHold hold(this);
     releaseTouchedCell();
     while (!m_cellsUsed.empty()) moveCellOutOfSight(m_cellsUsed.front());
     m_indices.clear();
@@ -290,14 +274,14 @@ bool CCTableView::executeScriptEvent(int kind, bool withIndex, unsigned int idx,
     if (!h || !engine) return false;
     std::vector<ScriptArg> args{ScriptArg::Object(this, getScriptTypeName())};
     if (withIndex) args.push_back(ScriptArg::Int(idx));
-    TableViewHold hold(this);
+    CCObjectHold hold(this);
     return engine->invokeHandlerWithResults(h, args, maxResults, results);
 }
 
 // ---- scrolling
 
 void CCTableView::notifyScrolled() {
-    TableViewHold hold(this);
+    CCObjectHold hold(this);
     scrollViewDidScroll(this);
     if (int h = getScriptHandler(kScrollViewScriptScroll))
         if (ScriptEngine* engine = currentScriptEngine())
@@ -362,7 +346,7 @@ void CCTableView::releaseTouchedCell() {
 
 bool CCTableView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     if (!isVisible()) return false;
-    TableViewHold hold(this);
+    CCObjectHold hold(this);
     bool taken = CCScrollView::ccTouchBegan(touch, event);
     if (taken && getTouchCount() == 1) {
         releaseTouchedCell();
@@ -379,14 +363,14 @@ bool CCTableView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
 }
 
 void CCTableView::ccTouchMoved(CCTouch* touch, CCEvent* event) {
-    TableViewHold hold(this);
+    CCObjectHold hold(this);
     CCScrollView::ccTouchMoved(touch, event);
     if (m_touchedCell && isTouchMoved()) releaseTouchedCell();
 }
 
 void CCTableView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
     if (!isVisible()) return;
-    TableViewHold hold(this);
+    CCObjectHold hold(this);
     if (m_touchedCell) {
         CCTableViewCell* cell = m_touchedCell;
         m_touchedCell = nullptr;
@@ -405,7 +389,7 @@ void CCTableView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
 }
 
 void CCTableView::ccTouchCancelled(CCTouch* touch, CCEvent* event) {
-    TableViewHold hold(this);
+    CCObjectHold hold(this);
     CCScrollView::ccTouchCancelled(touch, event);
     releaseTouchedCell();
 }
