@@ -213,11 +213,14 @@ void ListView::update(float dt) {
 // ---- selection --------------------------------------------------------------
 
 void ListView::addEventListenerListView(CCObject* target, SEL_ListViewEvent selector) {
+    releaseScriptHandler(m_listViewScriptHandler);
     m_listViewListener = target;
     m_listViewSelector = selector;
 }
 
 void ListView::addListViewEventScriptListener(int handler) {
+    m_listViewListener = nullptr;
+    m_listViewSelector = nullptr;
     if (handler == m_listViewScriptHandler) return;
     releaseScriptHandler(m_listViewScriptHandler);
     m_listViewScriptHandler = handler;

@@ -245,11 +245,14 @@ void PageView::setCellXoffset(float x) {
 // ---- events -----------------------------------------------------------------
 
 void PageView::addEventListenerPageView(CCObject* target, SEL_PageViewEvent selector) {
+    releaseScriptHandler(m_scriptHandler);
     m_listener = target;
     m_selector = selector;
 }
 
 void PageView::addPageViewEventScriptListener(int handler) {
+    m_listener = nullptr;
+    m_selector = nullptr;
     if (handler == m_scriptHandler) return;
     releaseScriptHandler(m_scriptHandler);
     m_scriptHandler = handler;

@@ -102,7 +102,9 @@ public:
     float getCellXoffset() const { return m_cellXoffset; }
     float getPageStep() const;
 
-    // ---- events (a second registration replaces the first)
+    // ---- events: one family, a native listener (the target is not
+    // retained) or a script handler (owned by the view); a registration
+    // replaces the previous one of either form, null / 0 clears it
     void addEventListenerPageView(CCObject* target, SEL_PageViewEvent selector);
     void addPageViewEventScriptListener(int handler);
 

@@ -346,11 +346,14 @@ void ScrollView::jumpToPercentBothDirection(const CCPoint& percent) {
 // ---- events -----------------------------------------------------------------
 
 void ScrollView::addEventListenerScrollView(CCObject* target, SEL_ScrollViewEvent selector) {
+    releaseScriptHandler(m_scriptHandler);
     m_listener = target;
     m_selector = selector;
 }
 
 void ScrollView::addScrollViewEventScriptListener(int handler) {
+    m_listener = nullptr;
+    m_selector = nullptr;
     if (handler == m_scriptHandler) return;
     releaseScriptHandler(m_scriptHandler);
     m_scriptHandler = handler;

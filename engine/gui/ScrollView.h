@@ -125,7 +125,9 @@ public:
     // Stops inertia, bounce and timed scrolls where the content stands.
     void stopAutoScroll();
 
-    // ---- events (a second registration replaces the first)
+    // ---- events: one family, a native listener (the target is not
+    // retained) or a script handler (owned by the view); a registration
+    // replaces the previous one of either form, null / 0 clears it
     void addEventListenerScrollView(CCObject* target, SEL_ScrollViewEvent selector);
     void addScrollViewEventScriptListener(int handler);
 

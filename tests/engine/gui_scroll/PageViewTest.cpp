@@ -335,4 +335,21 @@ TEST_F(PageViewTest, HandlerRemovesTheViewDuringItsTurningEvent) {
     EXPECT_EQ(std::vector<int>({PAGEVIEW_EVENT_TURNING}), recorder->page);
 }
 
+TEST_F(PageViewTest, CloneKeepsPagesAndSettings) {
+    PageView* view = makePager(2);
+    view->getPage(1)->setName("second");
+    view->setScrollSpeed(2.5f);
+    view->setCellSize(CCSize(250, 200));
+    view->setCellXoffset(25);
+    PageView* copy = dynamic_cast<PageView*>(view->clone());
+    ASSERT_NE(nullptr, copy);
+    ASSERT_EQ(2, copy->getPageCount());
+    EXPECT_STREQ("second", copy->getPage(1)->getName());
+    EXPECT_NE(view->getPage(1), copy->getPage(1));
+    EXPECT_EQ(2.5f, copy->getScrollSpeed());
+    EXPECT_EQ(CCSize(250, 200), copy->getCellSize());
+    EXPECT_EQ(25.0f, copy->getCellXoffset());
+    EXPECT_EQ(restXs(2, 250, 0, 25), pageXs(copy));
+}
+
 }  // namespace
