@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "engine/base/CCArray.h"
 #include "engine/base/CCLog.h"
@@ -136,6 +137,10 @@ void ListView::setGravity(ListViewGravity gravity) {
 }
 
 void ListView::setItemsMargin(float margin) {
+    if (!std::isfinite(margin)) {
+        log("ListView::setItemsMargin: not a number");
+        return;
+    }
     m_itemsMargin = margin;
     m_refreshDirty = true;
 }

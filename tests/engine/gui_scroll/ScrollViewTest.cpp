@@ -236,6 +236,41 @@ TEST_F(ScrollViewTest, ARegistrationReplacesTheFamilysListener) {
     EXPECT_EQ(std::vector<int>({SCROLLVIEW_EVENT_SCROLLING, SCROLLVIEW_EVENT_SCROLL_TO_TOP}), recorder->scroll);
 }
 
+// Numbers that are not numbers leave the widgets as they were.
+TEST_F(ScrollViewTest, BadNumbersAreRefused) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    ScrollView* view = makeView(SCROLLVIEW_DIR_VERTICAL, CCSize(100, 300));
+    view->setInnerContainerSize(CCSize(nan, 500));
+    view->setInnerContainerSize(CCSize(100, inf));
+    EXPECT_EQ(CCSize(100, 300), view->getInnerContainerSize());
+    view->scrollToBottom(nan, true);  // no time: at once
+    EXPECT_EQ(CCPoint(0, 0), offset(view));
+    view->scrollToTop(inf, false);
+    EXPECT_EQ(CCPoint(0, -200), offset(view));
+    view->jumpToPercentVertical(nan);  // the top
+    EXPECT_EQ(CCPoint(0, -200), offset(view));
+    EXPECT_FALSE(view->isScrolling());
+
+    ListView* list = ListView::create();
+    list->setItemsMargin(3);
+    list->setItemsMargin(nan);
+    EXPECT_EQ(3.0f, list->getItemsMargin());
+
+    PageView* pages = PageView::create();
+    pages->setSize(CCSize(100, 100));
+    pages->addPage(Layout::create());
+    pages->addPage(Layout::create());
+    EXPECT_FALSE(pages->scrollPages(nan));
+    EXPECT_EQ(100.0f, pages->getPage(1)->getPositionX());
+    pages->setCellSize(CCSize(-5, 10));
+    pages->setCellSize(CCSize(nan, 10));
+    EXPECT_EQ(CCSize(0, 0), pages->getCellSize());
+    pages->setCellXoffset(inf);
+    EXPECT_EQ(0.0f, pages->getCellXoffset());
+    pages->setScrollSpeed(inf);
+    EXPECT_EQ(1.0f, pages->getScrollSpeed());
+}
+
 // Timed scrolls move frame by frame and land exactly on their target at the
 // frame their time runs out, with the arrival event last.
 struct TimedCase {
