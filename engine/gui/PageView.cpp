@@ -328,7 +328,11 @@ void PageView::interceptTouchEvent(int phase, Widget* sender, const CCPoint& wor
 }
 
 void PageView::checkChildInfo(int phase, Widget* sender, const CCPoint& point) {
+    retain();  // the hooks below may run listeners
     interceptTouchEvent(phase, sender, point);
+    // Containers further up hear of the touch too.
+    Layout::checkChildInfo(phase, sender, point);
+    autorelease();
 }
 
 bool PageView::onTouchBegan(CCTouch* touch, CCEvent* event) {

@@ -25,7 +25,7 @@
 // handleReleaseLogic, which a subclass may override to skip them. A child's
 // drag moves the pages once the finger has moved more than
 // kPageViewDragThreshold points along x; the child then loses the focus (no
-// click).
+// click). The hook passes the phase on to the view's widget parent.
 //
 // The page list is the view's own; pages are also its widget children.
 // Removing a page's node from the view removes it from the list. Handlers

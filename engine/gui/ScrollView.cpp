@@ -460,7 +460,11 @@ void ScrollView::interceptTouchEvent(int phase, Widget* sender, const CCPoint& w
 }
 
 void ScrollView::checkChildInfo(int phase, Widget* sender, const CCPoint& point) {
+    retain();  // the hooks below may run listeners
     interceptTouchEvent(phase, sender, point);
+    // Containers further up hear of the touch too (a list inside a page).
+    Layout::checkChildInfo(phase, sender, point);
+    autorelease();
 }
 
 bool ScrollView::onTouchBegan(CCTouch* touch, CCEvent* event) {

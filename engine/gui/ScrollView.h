@@ -34,7 +34,9 @@
 // child-touch hook. The view tracks them as its own drag; once the finger has
 // moved more than kScrollViewDragThreshold points from where it went down,
 // the child loses the focus (so a button under a drag sends no click) and
-// the content scrolls.
+// the content scrolls. The hook then passes the phase on to the view's own
+// widget parent, so containers further up (a page view holding a list)
+// follow the same touch.
 //
 // Main thread only.
 #include <string>
