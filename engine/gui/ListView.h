@@ -103,6 +103,9 @@ public:
     void removeChild(CCNode* child, bool cleanup = true) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
 
+    // The list places its items itself: the type is kept, the inner
+    // container stays absolute.
+    void setLayoutType(LayoutType type) override;
     void sortAllChildren() override;
     void update(float dt) override;
 

@@ -120,6 +120,9 @@ public:
     void removeAllChildren() override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
 
+    // The view places its pages itself; its layout type is kept but not run.
+    void doLayout() override;
+
     void update(float dt) override;
     void onEnter() override;
     void onExit() override;
