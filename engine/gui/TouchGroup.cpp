@@ -1,0 +1,208 @@
+#include "engine/gui/TouchGroup.h"
+
+#include "engine/director/CCDirector.h"
+#include "engine/director/CCTouch.h"
+#include "engine/director/CCTouchDispatcher.h"
+#include "engine/gui/Layout.h"
+#include "engine/gui/UIHelper.h"
+
+namespace engine {
+
+namespace {
+// Appends the touch-enabled widgets under `w` whose hit test contains the
+// point, topmost first (children in reverse drawing order before their
+// parent). Invisible and disabled widgets are skipped with their subtrees,
+// and so are subtrees of a clipping widget that does not contain the point.
+void touchGroupCollect(Widget* w, const CCPoint& p, std::vector<Widget*>& out) {
+    if (!w->isVisible() || !w->isEnabled()) return;
+    bool clipsOut = w->isClippingParent() && !w->containsWorldPoint(p);
+    if (!clipsOut) {
+        w->sortAllChildren();
+        const std::vector<CCNode*>& children = w->getChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (Widget* c = Widget::asWidgetChild(*it)) touchGroupCollect(c, p, out);
+    }
+    if (w->isTouchEnabled() && w->hitTest(p)) out.push_back(w);
+}
+}  // namespace
+
+TouchGroup::TouchGroup() = default;
+
+TouchGroup::~TouchGroup() {
+    releaseAllTouches();
+    safeRelease(m_rootWidget);
+}
+
+TouchGroup* TouchGroup::create() {
+    TouchGroup* group = new TouchGroup();
+    return autoreleasedIf(group, group->init());
+}
+
+bool TouchGroup::init() {
+    if (!CCLayer::init()) return false;
+    if (!m_rootWidget) {
+        m_rootWidget = Layout::create();
+        if (!m_rootWidget) return false;
+        m_rootWidget->retain();
+        m_rootWidget->setSize(getContentSize());
+        addChild(m_rootWidget);
+    }
+    setTouchMode(kCCTouchesOneByOne);
+    setTouchEnabled(true);
+    return true;
+}
+
+void TouchGroup::onEnter() { CCLayer::onEnter(); }
+
+void TouchGroup::onExit() {
+    CCLayer::onExit();
+    // Touches held now never get their later phases: cancel them.
+    std::map<int, Widget*> held;
+    held.swap(m_touchTargets);
+    retain();
+    for (auto& entry : held) {
+        Widget* w = entry.second;
+        if (holdsInTree(w)) w->onTouchCancelled(nullptr, nullptr);
+        w->autorelease();
+    }
+    autorelease();
+}
+
+void TouchGroup::registerWithTouchDispatcher() {
+    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, getTouchPriority(), true);
+}
+
+void TouchGroup::unregisterWithTouchDispatcher() {
+    CCDirector::sharedDirector()->getTouchDispatcher()->removeDelegate(this);
+}
+
+// ---- widgets
+
+void TouchGroup::addWidget(Widget* widget) {
+    if (widget && m_rootWidget) m_rootWidget->addChild(widget);
+}
+
+void TouchGroup::removeWidget(Widget* widget) {
+    if (widget && m_rootWidget) m_rootWidget->removeChild(widget, true);
+}
+
+void TouchGroup::clear() {
+    if (m_rootWidget) m_rootWidget->removeAllChildren();
+}
+
+Widget* TouchGroup::getWidgetByName(const char* name) const { return UIHelper::seekWidgetByName(m_rootWidget, name); }
+
+Widget* TouchGroup::getWidgetByTag(int tag) const { return UIHelper::seekWidgetByTag(m_rootWidget, tag); }
+
+Widget* TouchGroup::getTouchedWidget(int touchId) const {
+    auto it = m_touchTargets.find(touchId);
+    return it == m_touchTargets.end() ? nullptr : it->second;
+}
+
+Widget* TouchGroup::findTouchTarget(const CCPoint& worldPoint) const {
+    if (!m_rootWidget) return nullptr;
+    std::vector<Widget*> hits;
+    touchGroupCollect(m_rootWidget, worldPoint, hits);
+    return hits.empty() ? nullptr : hits.front();
+}
+
+bool TouchGroup::holdsInTree(Widget* widget) const {
+    for (const CCNode* n = widget; n; n = n->getParent())
+        if (n == this) return true;
+    return false;
+}
+
+void TouchGroup::releaseTouch(int touchId) {
+    auto it = m_touchTargets.find(touchId);
+    if (it == m_touchTargets.end()) return;
+    Widget* w = it->second;
+    m_touchTargets.erase(it);
+    w->autorelease();
+}
+
+void TouchGroup::releaseAllTouches() {
+    std::map<int, Widget*> held;
+    held.swap(m_touchTargets);
+    for (auto& entry : held) entry.second->release();
+}
+
+// ---- touches
+
+bool TouchGroup::dispatchTouchBegan(CCTouch* touch, CCEvent* event) {
+    if (!touch || !m_rootWidget) return false;
+    releaseTouch(touch->getID());
+    std::vector<Widget*> hits;
+    touchGroupCollect(m_rootWidget, touch->getLocation(), hits);
+    if (hits.empty()) return false;
+    // Candidates stay alive while they are offered the touch (a handler may
+    // change the tree).
+    for (Widget* w : hits) w->retain();
+    Widget* holder = nullptr;
+    for (Widget* w : hits) {
+        if (!holdsInTree(w)) continue;
+        if (w->onTouchBegan(touch, event)) {
+            holder = w;
+            break;
+        }
+    }
+    if (holder) {
+        holder->retain();
+        releaseTouch(touch->getID());
+        m_touchTargets[touch->getID()] = holder;
+    }
+    for (Widget* w : hits) w->autorelease();
+    return holder != nullptr;
+}
+
+bool TouchGroup::ccTouchBegan(CCTouch* touch, CCEvent* event) {
+    retain();
+    bool claimed = dispatchTouchBegan(touch, event);
+    autorelease();
+    return claimed;
+}
+
+void TouchGroup::ccTouchMoved(CCTouch* touch, CCEvent* event) {
+    if (!touch) return;
+    Widget* w = getTouchedWidget(touch->getID());
+    if (!w) return;
+    if (!holdsInTree(w)) {
+        releaseTouch(touch->getID());
+        return;
+    }
+    retain();
+    w->retain();
+    w->onTouchMoved(touch, event);
+    w->autorelease();
+    autorelease();
+}
+
+void TouchGroup::ccTouchEnded(CCTouch* touch, CCEvent* event) {
+    if (!touch) return;
+    auto it = m_touchTargets.find(touch->getID());
+    if (it == m_touchTargets.end()) return;
+    Widget* w = it->second;  // the map's reference moves here
+    m_touchTargets.erase(it);
+    retain();
+    if (holdsInTree(w)) w->onTouchEnded(touch, event);
+    w->autorelease();
+    autorelease();
+}
+
+void TouchGroup::ccTouchCancelled(CCTouch* touch, CCEvent* event) {
+    if (!touch) return;
+    auto it = m_touchTargets.find(touch->getID());
+    if (it == m_touchTargets.end()) return;
+    Widget* w = it->second;
+    m_touchTargets.erase(it);
+    retain();
+    if (holdsInTree(w)) w->onTouchCancelled(touch, event);
+    w->autorelease();
+    autorelease();
+}
+
+void TouchGroup::ccTouchesBegan(CCSet* touches, CCEvent* event) { CCLayer::ccTouchesBegan(touches, event); }
+void TouchGroup::ccTouchesMoved(CCSet* touches, CCEvent* event) { CCLayer::ccTouchesMoved(touches, event); }
+void TouchGroup::ccTouchesEnded(CCSet* touches, CCEvent* event) { CCLayer::ccTouchesEnded(touches, event); }
+void TouchGroup::ccTouchesCancelled(CCSet* touches, CCEvent* event) { CCLayer::ccTouchesCancelled(touches, event); }
+
+}  // namespace engine
