@@ -5,6 +5,8 @@
 #include "engine/actions/CCActionManager.h"
 #include "engine/actions/CCSequence.h"
 #include "engine/actions/CCSpawn.h"
+#include "engine/gui/UIHelper.h"
+#include "engine/gui/Widget.h"
 #include "engine/scene/CCNode.h"
 #include "engine/timeline/PausableAction.h"
 #include "engine/timeline/TimelineJson.h"
@@ -87,8 +89,8 @@ bool ActionNode::initWithDictionary(const rapidjson::Value& dic, CCObject* root)
 }
 
 CCNode* ActionNode::findTarget(CCObject* root) const {
-    (void)root;
-    return nullptr;
+    Widget* tree = dynamic_cast<Widget*>(root);
+    return tree ? UIHelper::seekActionWidgetByActionTag(tree, m_actionTag) : nullptr;
 }
 
 void ActionNode::setUnitTime(float seconds) { m_unitTime = ActionFrame::clampDuration(seconds); }

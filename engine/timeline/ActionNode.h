@@ -82,7 +82,8 @@ protected:
     // The action slot refreshActionProperty fills.
     void setActionSpawn(CCSpawn* spawn);
     CCSpawn* getActionSpawn() const { return m_spawn; }
-    // Finds the node's widget by action tag under the root; null when none.
+    // Finds the node's widget by action tag under the root (a widget tree:
+    // the root itself first, depth-first); null when none.
     virtual CCNode* findTarget(CCObject* root) const;
 
 private:

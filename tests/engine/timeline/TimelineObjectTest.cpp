@@ -6,6 +6,7 @@
 
 #include "engine/actions/CCCallFunc.h"
 #include "engine/base/CCArray.h"
+#include "engine/gui/Widget.h"
 #include "engine/timeline/ActionNode.h"
 #include "engine/timeline/ActionObject.h"
 #include "tests/engine/timeline/TimelineFixture.h"
@@ -205,4 +206,33 @@ TEST_F(TimelineObjectTest, PlayByNameAndPurge) {
     ActionManager::shareManager()->initWithDictionary("bag.json", parse(R"({"actionlist": []})"), nullptr);
     director->purgeDirector();  // the director's purge releases it too
     EXPECT_EQ(nullptr, ActionManager::currentManager());
+}
+
+TEST_F(TimelineObjectTest, NodesFindTheirWidgetsByActionTagUnderTheRoot) {
+    Widget* root = Widget::create();
+    root->setActionTag(9);
+    Widget* panel = Widget::create();
+    Widget* deep = Widget::create();
+    deep->setActionTag(2);
+    panel->addChild(deep);
+    root->addChild(panel);
+    scene->addChild(root);
+    ActionObject* o = keep(ActionObject::create());
+    ASSERT_TRUE(o->initWithDictionary(parse(R"({"name": "a", "unittime": 0.1, "actionnodelist": [
+        {"ActionTag": 2, "actionframelist": [{"frameid": 0, "positionx": 5}, {"frameid": 10, "positionx": 15}]},
+        {"ActionTag": 9, "actionframelist": [{"frameid": 0, "rotation": 10}]},
+        {"ActionTag": 4, "actionframelist": [{"frameid": 0, "rotation": 10}]}]})"),
+                                      root));
+    ASSERT_EQ(3u, o->getActionNodes().size());
+    EXPECT_EQ(deep, o->getActionNodes()[0]->getActionNode());
+    EXPECT_EQ(root, o->getActionNodes()[1]->getActionNode());
+    EXPECT_EQ(nullptr, o->getActionNodes()[2]->getActionNode());
+    o->play();
+    step(60);
+    EXPECT_EQ(15, deep->getPosition().x);
+    EXPECT_EQ(10, root->getRotation());
+    // Not a widget tree: no targets.
+    ActionObject* plain = keep(ActionObject::create());
+    plain->initWithDictionary(parse(R"({"actionnodelist": [{"ActionTag": 9}]})"), CCNode::create());
+    EXPECT_EQ(nullptr, plain->getActionNodes().at(0)->getActionNode());
 }
