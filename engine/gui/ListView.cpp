@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "engine/base/CCArray.h"
 #include "engine/base/CCLog.h"
@@ -136,6 +137,10 @@ void ListView::setGravity(ListViewGravity gravity) {
 }
 
 void ListView::setItemsMargin(float margin) {
+    if (!std::isfinite(margin)) {
+        log("ListView::setItemsMargin: not a number");
+        return;
+    }
     m_itemsMargin = margin;
     m_refreshDirty = true;
 }
@@ -213,11 +218,14 @@ void ListView::update(float dt) {
 // ---- selection --------------------------------------------------------------
 
 void ListView::addEventListenerListView(CCObject* target, SEL_ListViewEvent selector) {
+    releaseScriptHandler(m_listViewScriptHandler);
     m_listViewListener = target;
     m_listViewSelector = selector;
 }
 
 void ListView::addListViewEventScriptListener(int handler) {
+    m_listViewListener = nullptr;
+    m_listViewSelector = nullptr;
     if (handler == m_listViewScriptHandler) return;
     releaseScriptHandler(m_listViewScriptHandler);
     m_listViewScriptHandler = handler;

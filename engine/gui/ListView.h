@@ -92,6 +92,8 @@ public:
 
     // ---- selection
     int getCurSelectedIndex() const { return m_curSelectedIndex; }
+    // One family: a native listener or a script handler (owned); a
+    // registration replaces the previous one of either form.
     void addEventListenerListView(CCObject* target, SEL_ListViewEvent selector);
     void addListViewEventScriptListener(int handler);
 

@@ -178,7 +178,7 @@ void PageView::movePages(float offset) {
 
 bool PageView::scrollPages(float offset) {
     const int count = getPageCount();
-    if (count <= 0) return false;
+    if (count <= 0 || !std::isfinite(offset)) return false;
     float real = offset;
     const float first = getPage(0)->getPositionX();
     const float last = getPage(count - 1)->getPositionX();
@@ -223,7 +223,7 @@ void PageView::update(float dt) {
 }
 
 void PageView::setScrollSpeed(float factor) {
-    if (!(factor > 0)) {
+    if (!(factor > 0) || !std::isfinite(factor)) {
         log("PageView::setScrollSpeed: the factor must be positive (%f)", factor);
         return;
     }
@@ -231,12 +231,20 @@ void PageView::setScrollSpeed(float factor) {
 }
 
 void PageView::setCellSize(const CCSize& size) {
+    if (!std::isfinite(size.width) || !std::isfinite(size.height) || size.width < 0 || size.height < 0) {
+        log("PageView::setCellSize: not a size (%f, %f)", size.width, size.height);
+        return;
+    }
     m_cellSize = size;
     m_autoScrolling = false;
     updateChildrenPosition();
 }
 
 void PageView::setCellXoffset(float x) {
+    if (!std::isfinite(x)) {
+        log("PageView::setCellXoffset: not a number");
+        return;
+    }
     m_cellXoffset = x;
     m_autoScrolling = false;
     updateChildrenPosition();
@@ -245,11 +253,14 @@ void PageView::setCellXoffset(float x) {
 // ---- events -----------------------------------------------------------------
 
 void PageView::addEventListenerPageView(CCObject* target, SEL_PageViewEvent selector) {
+    releaseScriptHandler(m_scriptHandler);
     m_listener = target;
     m_selector = selector;
 }
 
 void PageView::addPageViewEventScriptListener(int handler) {
+    m_listener = nullptr;
+    m_selector = nullptr;
     if (handler == m_scriptHandler) return;
     releaseScriptHandler(m_scriptHandler);
     m_scriptHandler = handler;
@@ -317,7 +328,11 @@ void PageView::interceptTouchEvent(int phase, Widget* sender, const CCPoint& wor
 }
 
 void PageView::checkChildInfo(int phase, Widget* sender, const CCPoint& point) {
+    retain();  // the hooks below may run listeners
     interceptTouchEvent(phase, sender, point);
+    // Containers further up hear of the touch too.
+    Layout::checkChildInfo(phase, sender, point);
+    autorelease();
 }
 
 bool PageView::onTouchBegan(CCTouch* touch, CCEvent* event) {

@@ -25,7 +25,7 @@
 // handleReleaseLogic, which a subclass may override to skip them. A child's
 // drag moves the pages once the finger has moved more than
 // kPageViewDragThreshold points along x; the child then loses the focus (no
-// click).
+// click). The hook passes the phase on to the view's widget parent.
 //
 // The page list is the view's own; pages are also its widget children.
 // Removing a page's node from the view removes it from the list. Handlers
@@ -102,7 +102,9 @@ public:
     float getCellXoffset() const { return m_cellXoffset; }
     float getPageStep() const;
 
-    // ---- events (a second registration replaces the first)
+    // ---- events: one family, a native listener (the target is not
+    // retained) or a script handler (owned by the view); a registration
+    // replaces the previous one of either form, null / 0 clears it
     void addEventListenerPageView(CCObject* target, SEL_PageViewEvent selector);
     void addPageViewEventScriptListener(int handler);
 

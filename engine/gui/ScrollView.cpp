@@ -40,7 +40,10 @@ float scrollViewDragAxis(float cur, float d, float lo, float hi, bool bounce) {
     return t;
 }
 
-float scrollViewClampPercent(float percent) { return std::max(0.0f, std::min(100.0f, percent)); }
+float scrollViewClampPercent(float percent) {
+    if (std::isnan(percent)) return 0.0f;
+    return std::max(0.0f, std::min(100.0f, percent));
+}
 
 }  // namespace
 
@@ -104,6 +107,10 @@ void ScrollView::setLayoutType(LayoutType type) {
 void ScrollView::doLayout() { m_doLayoutDirty = false; }
 
 void ScrollView::setInnerContainerSize(const CCSize& size) {
+    if (!std::isfinite(size.width) || !std::isfinite(size.height)) {
+        log("ScrollView::setInnerContainerSize: not a size (%f, %f)", size.width, size.height);
+        return;
+    }
     const CCSize view = getSize();
     const CCSize oldSize = m_innerContainer->getSize();
     CCSize inner(std::max(size.width, view.width), std::max(size.height, view.height));
@@ -199,7 +206,7 @@ bool ScrollView::isScrolling() const { return m_dragging || m_motion != Motion::
 void ScrollView::startTimedScroll(const CCPoint& target, float time, bool attenuated) {
     stopAutoScroll();
     const CCPoint to = clampOffset(target);
-    if (!(time > 0)) {
+    if (!(time > 0) || !std::isfinite(time)) {
         moveInnerTo(to);
         return;
     }
@@ -346,11 +353,14 @@ void ScrollView::jumpToPercentBothDirection(const CCPoint& percent) {
 // ---- events -----------------------------------------------------------------
 
 void ScrollView::addEventListenerScrollView(CCObject* target, SEL_ScrollViewEvent selector) {
+    releaseScriptHandler(m_scriptHandler);
     m_listener = target;
     m_selector = selector;
 }
 
 void ScrollView::addScrollViewEventScriptListener(int handler) {
+    m_listener = nullptr;
+    m_selector = nullptr;
     if (handler == m_scriptHandler) return;
     releaseScriptHandler(m_scriptHandler);
     m_scriptHandler = handler;
@@ -450,7 +460,11 @@ void ScrollView::interceptTouchEvent(int phase, Widget* sender, const CCPoint& w
 }
 
 void ScrollView::checkChildInfo(int phase, Widget* sender, const CCPoint& point) {
+    retain();  // the hooks below may run listeners
     interceptTouchEvent(phase, sender, point);
+    // Containers further up hear of the touch too (a list inside a page).
+    Layout::checkChildInfo(phase, sender, point);
+    autorelease();
 }
 
 bool ScrollView::onTouchBegan(CCTouch* touch, CCEvent* event) {

@@ -34,7 +34,9 @@
 // child-touch hook. The view tracks them as its own drag; once the finger has
 // moved more than kScrollViewDragThreshold points from where it went down,
 // the child loses the focus (so a button under a drag sends no click) and
-// the content scrolls.
+// the content scrolls. The hook then passes the phase on to the view's own
+// widget parent, so containers further up (a page view holding a list)
+// follow the same touch.
 //
 // Main thread only.
 #include <string>
@@ -125,7 +127,9 @@ public:
     // Stops inertia, bounce and timed scrolls where the content stands.
     void stopAutoScroll();
 
-    // ---- events (a second registration replaces the first)
+    // ---- events: one family, a native listener (the target is not
+    // retained) or a script handler (owned by the view); a registration
+    // replaces the previous one of either form, null / 0 clears it
     void addEventListenerScrollView(CCObject* target, SEL_ScrollViewEvent selector);
     void addScrollViewEventScriptListener(int handler);
 

@@ -159,4 +159,26 @@ TEST_F(ListViewTest, SelectedIndexEventsForTapsAndDrags) {
     EXPECT_EQ(2, list->getCurSelectedIndex());
 }
 
+TEST_F(ListViewTest, CloneKeepsItemsAndPlacement) {
+    ListView* list = makeList(SCROLLVIEW_DIR_HORIZONTAL, CCSize(100, 100));
+    list->setGravity(LISTVIEW_GRAVITY_BOTTOM);
+    list->setItemsMargin(7);
+    for (int i = 0; i < 3; ++i) {
+        Widget* w = item(CCSize(40, 20), CCPoint(0, 0));
+        w->setName(std::to_string(i));
+        list->pushBackCustomItem(w);
+    }
+    ListView* copy = dynamic_cast<ListView*>(list->clone());
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(SCROLLVIEW_DIR_HORIZONTAL, copy->getDirection());
+    EXPECT_EQ(LISTVIEW_GRAVITY_BOTTOM, copy->getGravity());
+    EXPECT_EQ(7.0f, copy->getItemsMargin());
+    ASSERT_EQ(3, copy->getItemCount());
+    copy->refreshView();
+    EXPECT_STREQ("2", copy->getItem(2)->getName());
+    EXPECT_NE(list->getItem(2), copy->getItem(2));
+    EXPECT_EQ(CCPoint(94, 0), copy->getItem(2)->getPosition());
+    EXPECT_EQ(CCSize(134, 100), copy->getInnerContainerSize());
+}
+
 }  // namespace

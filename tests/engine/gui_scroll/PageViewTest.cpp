@@ -272,6 +272,37 @@ TEST_F(PageViewTest, DragOverAPagesChildTurnsAndCancelsIt) {
     EXPECT_EQ(TOUCH_EVENT_CANCELED, recorder->touch.back());
 }
 
+// A row of a vertical list on a page: a sideways drag on the row turns the
+// page, an upward one scrolls the list; either way the row is cancelled.
+TEST_F(PageViewTest, ListOnAPageFollowsTheSameDrag) {
+    PageView* view = makePager(2);
+    ListView* list = ListView::create();
+    list->setAnchorPoint(CCPoint(0, 0));
+    list->setSize(CCSize(300, 200));
+    list->setInertiaScrollEnabled(false);
+    for (int i = 0; i < 4; ++i) {
+        Widget* row = Widget::create();
+        row->setSize(CCSize(300, 100));
+        row->setTouchEnabled(true);
+        row->addTouchEventListener(recorder, toucheventselector(vorn_test::ScrollEventRecorder::onTouch));
+        list->pushBackCustomItem(row);
+    }
+    view->getPage(0)->addChild(list);
+    step();
+    const float top = list->getInnerContainer()->getPositionY();
+    drag(CCPoint(250, 250), CCPoint(250, 290), 4);
+    EXPECT_FLOAT_EQ(top + 40, list->getInnerContainer()->getPositionY());
+    stepUntilSettled(view);
+    EXPECT_EQ(0, view->getCurPageIndex());
+    EXPECT_EQ(TOUCH_EVENT_CANCELED, recorder->touch.back());
+    recorder->touch.clear();
+
+    drag(CCPoint(350, 250), CCPoint(150, 250), 5);
+    stepUntilSettled(view);
+    EXPECT_EQ(1, view->getCurPageIndex());
+    EXPECT_EQ(TOUCH_EVENT_CANCELED, recorder->touch.back());
+}
+
 // A subclass that switches the touch logic off: drags move nothing, the
 // animated turn still works.
 class LockedPageView : public PageView {
@@ -333,6 +364,23 @@ TEST_F(PageViewTest, HandlerRemovesTheViewDuringItsTurningEvent) {
     EXPECT_EQ(nullptr, recorder->victim) << "the handler ran";
     EXPECT_TRUE(destroyed);
     EXPECT_EQ(std::vector<int>({PAGEVIEW_EVENT_TURNING}), recorder->page);
+}
+
+TEST_F(PageViewTest, CloneKeepsPagesAndSettings) {
+    PageView* view = makePager(2);
+    view->getPage(1)->setName("second");
+    view->setScrollSpeed(2.5f);
+    view->setCellSize(CCSize(250, 200));
+    view->setCellXoffset(25);
+    PageView* copy = dynamic_cast<PageView*>(view->clone());
+    ASSERT_NE(nullptr, copy);
+    ASSERT_EQ(2, copy->getPageCount());
+    EXPECT_STREQ("second", copy->getPage(1)->getName());
+    EXPECT_NE(view->getPage(1), copy->getPage(1));
+    EXPECT_EQ(2.5f, copy->getScrollSpeed());
+    EXPECT_EQ(CCSize(250, 200), copy->getCellSize());
+    EXPECT_EQ(25.0f, copy->getCellXoffset());
+    EXPECT_EQ(restXs(2, 250, 0, 25), pageXs(copy));
 }
 
 }  // namespace

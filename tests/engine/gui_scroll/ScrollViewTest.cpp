@@ -3,6 +3,7 @@
 // and a handler that removes the view inside its own event.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -162,6 +163,112 @@ TEST_F(ScrollViewTest, WithoutBounceTheDragStopsAtTheEnd) {
     EXPECT_EQ(CCPoint(0, -200), offset(view));
     EXPECT_EQ(std::vector<int>({SCROLLVIEW_EVENT_SCROLLING, SCROLLVIEW_EVENT_SCROLL_TO_TOP}),
               recorder->collapsedScroll());
+}
+
+// A flick that coasts into an end: with bounce it runs past the end, brakes
+// and bounces back; without bounce it stops at the end.
+TEST_F(ScrollViewTest, InertiaIntoAnEndBouncesOrStops) {
+    for (int bounce = 0; bounce < 2; ++bounce) {
+        SCOPED_TRACE(bounce ? "bounce" : "no bounce");
+        ScrollView* view = makeView(SCROLLVIEW_DIR_VERTICAL, CCSize(100, 400));
+        view->setBounceEnabled(bounce != 0);
+        view->jumpToPercentVertical(75);
+        EXPECT_EQ(CCPoint(0, -75), offset(view));
+        recorder->scroll.clear();
+        drag(CCPoint(150, 110), CCPoint(150, 140), 3);  // 600 pt/s toward the bottom end
+        EXPECT_EQ(CCPoint(0, -45), offset(view));
+        float highest = offset(view).y;
+        int frames = 0;
+        while (view->isScrolling() && frames < 600) {
+            step();
+            ++frames;
+            highest = std::max(highest, offset(view).y);
+        }
+        EXPECT_LT(frames, 600);
+        EXPECT_EQ(CCPoint(0, 0), offset(view));
+        if (bounce) {
+            EXPECT_GT(highest, 0.0f) << "ran past the end";
+            EXPECT_EQ(std::vector<int>({SCROLLVIEW_EVENT_SCROLLING, SCROLLVIEW_EVENT_SCROLL_TO_BOTTOM,
+                                        SCROLLVIEW_EVENT_SCROLLING, SCROLLVIEW_EVENT_BOUNCE_BOTTOM,
+                                        SCROLLVIEW_EVENT_SCROLLING}),
+                      recorder->collapsedScroll());
+        } else {
+            EXPECT_EQ(0.0f, highest);
+            EXPECT_EQ(std::vector<int>({SCROLLVIEW_EVENT_SCROLLING, SCROLLVIEW_EVENT_SCROLL_TO_BOTTOM}),
+                      recorder->collapsedScroll());
+        }
+        detach(view);
+        recorder->scroll.clear();
+    }
+}
+
+TEST_F(ScrollViewTest, CloneKeepsSettingsAndContent) {
+    ScrollView* view = makeView(SCROLLVIEW_DIR_BOTH, CCSize(300, 250));
+    view->setBounceEnabled(true);
+    view->setInertiaScrollEnabled(false);
+    Widget* a = Widget::create();
+    a->setName("a");
+    view->addChild(a);
+    Widget* b = Widget::create();
+    b->setName("b");
+    view->addChild(b);
+    ScrollView* copy = dynamic_cast<ScrollView*>(view->clone());
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(SCROLLVIEW_DIR_BOTH, copy->getDirection());
+    EXPECT_EQ(CCSize(300, 250), copy->getInnerContainerSize());
+    EXPECT_TRUE(copy->isBounceEnabled());
+    EXPECT_FALSE(copy->isInertiaScrollEnabled());
+    EXPECT_TRUE(copy->isClippingEnabled());
+    EXPECT_EQ(1u, copy->getWidgetChildrenCount()) << "only the inner container";
+    ASSERT_EQ(2u, copy->getInnerContainer()->getWidgetChildrenCount());
+    EXPECT_NE(nullptr, copy->getInnerContainer()->getChildByName("a"));
+    EXPECT_NE(nullptr, copy->getInnerContainer()->getChildByName("b"));
+}
+
+// The listener family holds one native listener or one script handler.
+TEST_F(ScrollViewTest, ARegistrationReplacesTheFamilysListener) {
+    ScrollView* view = makeView(SCROLLVIEW_DIR_VERTICAL, CCSize(100, 300));
+    view->addScrollViewEventScriptListener(0);  // clears the native listener
+    view->jumpToBottom();
+    EXPECT_TRUE(recorder->scroll.empty());
+    view->addEventListenerScrollView(recorder, scrollvieweventselector(vorn_test::ScrollEventRecorder::onScroll));
+    view->jumpToTop();
+    EXPECT_EQ(std::vector<int>({SCROLLVIEW_EVENT_SCROLLING, SCROLLVIEW_EVENT_SCROLL_TO_TOP}), recorder->scroll);
+}
+
+// Numbers that are not numbers leave the widgets as they were.
+TEST_F(ScrollViewTest, BadNumbersAreRefused) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    ScrollView* view = makeView(SCROLLVIEW_DIR_VERTICAL, CCSize(100, 300));
+    view->setInnerContainerSize(CCSize(nan, 500));
+    view->setInnerContainerSize(CCSize(100, inf));
+    EXPECT_EQ(CCSize(100, 300), view->getInnerContainerSize());
+    view->scrollToBottom(nan, true);  // no time: at once
+    EXPECT_EQ(CCPoint(0, 0), offset(view));
+    view->scrollToTop(inf, false);
+    EXPECT_EQ(CCPoint(0, -200), offset(view));
+    view->jumpToPercentVertical(nan);  // the top
+    EXPECT_EQ(CCPoint(0, -200), offset(view));
+    EXPECT_FALSE(view->isScrolling());
+
+    ListView* list = ListView::create();
+    list->setItemsMargin(3);
+    list->setItemsMargin(nan);
+    EXPECT_EQ(3.0f, list->getItemsMargin());
+
+    PageView* pages = PageView::create();
+    pages->setSize(CCSize(100, 100));
+    pages->addPage(Layout::create());
+    pages->addPage(Layout::create());
+    EXPECT_FALSE(pages->scrollPages(nan));
+    EXPECT_EQ(100.0f, pages->getPage(1)->getPositionX());
+    pages->setCellSize(CCSize(-5, 10));
+    pages->setCellSize(CCSize(nan, 10));
+    EXPECT_EQ(CCSize(0, 0), pages->getCellSize());
+    pages->setCellXoffset(inf);
+    EXPECT_EQ(0.0f, pages->getCellXoffset());
+    pages->setScrollSpeed(inf);
+    EXPECT_EQ(1.0f, pages->getScrollSpeed());
 }
 
 // Timed scrolls move frame by frame and land exactly on their target at the
