@@ -5,6 +5,7 @@
 #include "core/base/SingletonManager.h"
 #include "core/texture/AsyncLoaderHelper.h"
 #include "core/texture/TextureManger.h"
+#include "core/ui/ActionManagerEx.h"
 #include "engine/armature/CCArmatureDataManager.h"
 #include "core/script/BindingModules.h"
 #include "core/update/AutoUpgradeHelper.h"
@@ -35,6 +36,7 @@ ApplicationHost::~ApplicationHost() {
     // The layout-reader, scene-reader and timeline extensions (as they join
     // the core), the armature data manager and the asynchronous loader, in
     // that order.
+    ActionManagerEx::purgeActionManagerEx();
     engine::CCArmatureDataManager::purgeArmatureDataManager();
     AsyncLoaderHelper::purgeInstance();
     if (g_host == this) g_host = nullptr;

@@ -91,7 +91,7 @@ void ActionObject::pauseAllNodes() {
     for (ActionNode* node : m_nodes) node->pauseAction();
 }
 
-bool ActionObject::playAllNodes(CCCallFunc* trailing) {
+bool ActionObject::playAllNodes(CCFiniteTimeAction* trailing) {
     bool any = false;
     std::vector<ActionNode*> nodes = m_nodes;
     for (ActionNode* node : nodes) {

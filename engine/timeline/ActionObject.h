@@ -28,6 +28,7 @@ namespace engine {
 
 class ActionNode;
 class CCCallFunc;
+class CCFiniteTimeAction;
 class CCScheduler;
 
 class ActionObject : public CCObject {
@@ -78,7 +79,7 @@ protected:
     void pauseAllNodes();
     // Plays every node; the first node with an action gets `trailing`.
     // Returns whether any node plays.
-    bool playAllNodes(CCCallFunc* trailing);
+    bool playAllNodes(CCFiniteTimeAction* trailing);
 
 private:
     void simulationActionUpdate(float dt);
