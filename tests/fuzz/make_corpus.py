@@ -14,7 +14,8 @@ client version file, a zero byte, the server version list. upgrade_lists:
 the packaged local list, a zero byte, the saved local list. struct: the
 format, a zero byte, the data. image: PNG and JPEG files. plist: atlas
 descriptions. bmfont: .fnt text. armature_data: a form byte (even JSON, odd
-XML), then the file.
+XML), then the file. layout: a form byte (bit 0 encrypted under
+"fuzz-layout-key"), then the layout file.
 """
 import io
 import os
@@ -423,11 +424,70 @@ def armatures():
     }
 
 
+def xxtea_encrypt(plain, key):
+    """The engine's XXTEA framing: the plaintext words, then its length."""
+    k = struct.unpack("<4I", (key.encode()[:16]).ljust(16, b"\0"))
+    data = plain + b"\0" * ((-len(plain)) % 4)
+    if not data:
+        data = b"\0" * 4
+    v = list(struct.unpack("<%dI" % (len(data) // 4), data)) + [len(plain)]
+    n, delta, total = len(v), 0x9E3779B9, 0
+    z = v[n - 1]
+    for _ in range(6 + 52 // n):
+        total = (total + delta) & 0xFFFFFFFF
+        e = (total >> 2) & 3
+        for p in range(n):
+            y = v[(p + 1) % n]
+            mx = (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((total ^ y) + (k[(p & 3) ^ e] ^ z))
+            v[p] = (v[p] + (mx & 0xFFFFFFFF)) & 0xFFFFFFFF
+            z = v[p]
+    return struct.pack("<%dI" % n, *v)
+
+
+def layouts():
+    def widget(kind, options, children=b""):
+        return (b'{"classname": "' + kind + b'", "options": {' + options + b'}, "children": [' + children + b']}')
+    res = b'{"path": "x.png", "resourceType": 0}'
+    kinds = b",".join([
+        widget(b"Button", b'"name": "b", "normalData": ' + res + b', "text": "OK", "scale9Enable": true'),
+        widget(b"CheckBox", b'"name": "c", "selectedState": true'),
+        widget(b"Label", b'"name": "l", "text": "hello", "fontSize": 12'),
+        widget(b"LabelAtlas", b'"name": "la", "stringValue": "123", "itemWidth": 8, "itemHeight": 8'),
+        widget(b"LabelBMFont", b'"name": "bm", "text": "x"'),
+        widget(b"LoadingBar", b'"name": "lb", "percent": 140, "direction": 1'),
+        widget(b"TextField", b'"name": "tf", "width": 0, "maxLengthEnable": true, "maxLength": 5, '
+                             b'"passwordEnable": true, "passwordStyleText": "*"'),
+        widget(b"ImageView", b'"name": "iv", "fileNameData": {"path": "i.png", "resourceType": 1}'),
+        widget(b"Slider", b'"name": "s", "percent": 30'),
+        widget(b"ScrollView", b'"name": "sv", "innerWidth": 300, "innerHeight": 900, "direction": 1',
+               widget(b"Panel", b'"name": "in"')),
+        widget(b"ListView", b'"name": "lv"', widget(b"Panel", b'"name": "item"')),
+        widget(b"PageView", b'"name": "pv"', widget(b"Panel", b'"name": "page"') + b"," +
+               widget(b"ImageView", b'"name": "notpage"')),
+        widget(b"Gizmo", b'"name": "unknown"', widget(b"Panel", b'"name": "lost"')),
+    ])
+    doc = (b'{"version": "1.0.0.0", "designWidth": 480, "designHeight": 320, "textures": ["a.plist", 3], '
+           b'"widgetTree": ' + widget(b"Panel", b'"name": "root", "width": 480, "height": 320, "colorType": 2', kinds) +
+           b', "animation": {"actionlist": []}}')
+    old = doc.replace(b'"1.0.0.0"', b'"0.2.4.0"')
+    deep = b'{"widgetTree": ' + b'{"classname": "Panel", "children": [' * 300 + b']}' * 300 + b'}'
+    return {
+        "plain_all_kinds": b"\x00" + doc,
+        "plain_0250": b"\x00" + old,
+        "encrypted": b"\x01" + xxtea_encrypt(doc, "fuzz-layout-key"),
+        "encrypted_short": b"\x01abcdefg",
+        "wrong_types": b'\x00{"version": 250, "textures": {"a": 1}, "designWidth": "w", "widgetTree": '
+                       b'{"classname": "Panel", "options": 3, "children": {"x": 1}}}',
+        "deep_widgets": b"\x00" + deep,
+        "deep_json": b'\x00{"a": ' + b"[" * 1100 + b"]" * 1100 + b"}",
+    }
+
+
 def main():
     warnings.simplefilter("ignore")  # the duplicate names are meant
     generators = {"netcore": netcore, "zip_unpack": zips, "zip_reader": zips, "xml": xmls,
                   "update_list": update_lists, "upgrade_lists": upgrade_lists, "struct": structs, "image": images,
-                  "plist": plists, "bmfont": bmfonts, "armature_data": armatures}
+                  "plist": plists, "bmfont": bmfonts, "armature_data": armatures, "layout": layouts}
     for target, make in generators.items():
         folder = os.path.join(CORPUS, target)
         os.makedirs(folder, exist_ok=True)

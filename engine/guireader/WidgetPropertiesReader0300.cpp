@@ -1,0 +1,62 @@
+#include "engine/guireader/WidgetPropertiesReader0300.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <rapidjson/document.h>
+
+#include "engine/gui/Layout.h"
+#include "engine/gui/ListView.h"
+#include "engine/gui/PageView.h"
+#include "engine/guireader/DictionaryHelper.h"
+
+namespace engine {
+
+Widget* WidgetPropertiesReader0300::createWidgetForClass(const char* classname, const rapidjson::Value& options) {
+    if (!std::strcmp(classname, "ListView")) {
+        Widget* widget = ListView::create();
+        setPropsForListViewFromJsonDictionary(widget, options);
+        return widget;
+    }
+    if (!std::strcmp(classname, "PageView")) {
+        Widget* widget = PageView::create();
+        setPropsForPageViewFromJsonDictionary(widget, options);
+        return widget;
+    }
+    return WidgetPropertiesReader0250::createWidgetForClass(classname, options);
+}
+
+void WidgetPropertiesReader0300::addChildWidget(Widget* parent, Widget* child) {
+    if (PageView* pages = dynamic_cast<PageView*>(parent)) {
+        if (Layout* page = dynamic_cast<Layout*>(child)) {
+            pages->addPage(page);
+            return;
+        }
+    } else if (ListView* list = dynamic_cast<ListView*>(parent)) {
+        list->pushBackCustomItem(child);
+        return;
+    }
+    WidgetPropertiesReader0250::addChildWidget(parent, child);
+}
+
+void WidgetPropertiesReader0300::setPropsForListViewFromJsonDictionary(Widget* widget,
+                                                                       const rapidjson::Value& options) {
+    DictionaryHelper* dh = DictionaryHelper::shareHelper();
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    applyLayoutOptions(widget, options);
+    applyScrollViewOptions(widget, options);
+    ListView* list = static_cast<ListView*>(widget);
+    if (dh->isNumber_json(options, "gravity"))
+        list->setGravity(static_cast<ListViewGravity>(std::min(5, std::max(0, dh->getIntValue_json(options, "gravity")))));
+    list->setItemsMargin(dh->getFloatValue_json(options, "itemMargin"));
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0300::setPropsForPageViewFromJsonDictionary(Widget* widget,
+                                                                       const rapidjson::Value& options) {
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    applyLayoutOptions(widget, options);
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+}  // namespace engine
