@@ -14,7 +14,8 @@ client version file, a zero byte, the server version list. upgrade_lists:
 the packaged local list, a zero byte, the saved local list. struct: the
 format, a zero byte, the data. image: PNG and JPEG files. plist: atlas
 descriptions. bmfont: .fnt text. armature_data: a form byte (even JSON, odd
-XML), then the file.
+XML), then the file. particles: particle files (property lists). tmx: TMX
+maps.
 """
 import io
 import os
@@ -423,11 +424,67 @@ def armatures():
     }
 
 
+# --- particle files, TMX maps -------------------------------------------------
+
+def particle_doc(pairs):
+    body = b"".join(b"<key>" + k + b"</key>" + v for k, v in pairs)
+    return b'<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>' + body + b"</dict></plist>\n"
+
+
+def particles():
+    import base64
+    r = lambda v: b"<real>" + str(v).encode() + b"</real>"
+    i = lambda v: b"<integer>" + str(v).encode() + b"</integer>"
+    s = lambda v: b"<string>" + v + b"</string>"
+    red = png(4, 4, 6, 8, lambda x, y: b"\xff\x00\x00\xff")
+    gz = zlib.compressobj(9, zlib.DEFLATED, 31)
+    gzipped = gz.compress(red) + gz.flush()
+    gravity = [(b"maxParticles", i(40)), (b"emitterType", i(0)), (b"duration", r(-1)), (b"emissionRate", r(60)),
+               (b"particleLifespan", r(0.5)), (b"particleLifespanVariance", r(0.25)), (b"angle", r(90)),
+               (b"angleVariance", r(30)), (b"speed", r(100)), (b"speedVariance", r(20)), (b"gravityy", r(-200)),
+               (b"radialAcceleration", r(-10)), (b"tangentialAcceleration", r(15)),
+               (b"startParticleSize", r(12)), (b"finishParticleSize", r(-1)), (b"startColorRed", r(1)),
+               (b"startColorAlpha", r(1)), (b"finishColorAlpha", r(0)), (b"rotationEnd", r(180)),
+               (b"blendFuncSource", i(770)), (b"blendFuncDestination", i(1)), (b"textureFileName", s(b"t.png"))]
+    radius = [(b"maxParticles", i(30)), (b"emitterType", i(1)), (b"positionType", i(2)), (b"duration", r(0.3)),
+              (b"particleLifespan", r(0.4)), (b"maxRadius", r(80)), (b"maxRadiusVariance", r(10)),
+              (b"minRadius", r(-1)), (b"rotatePerSecond", r(360)), (b"rotatePerSecondVariance", r(90)),
+              (b"startParticleSize", r(8)), (b"textureFileName", s(b"t.png"))]
+    return {
+        "gravity": particle_doc(gravity),
+        "radius": particle_doc(radius),
+        "embedded_plain": particle_doc([(b"maxParticles", i(5)), (b"particleLifespan", r(1)),
+                                        (b"textureImageData", s(base64.b64encode(red)))]),
+        "embedded_gzip": particle_doc([(b"maxParticles", i(5)), (b"particleLifespan", r(1)),
+                                       (b"textureFileName", s(b"gone.png")),
+                                       (b"textureImageData", s(base64.b64encode(gzipped)))]),
+        "bound": particle_doc([(b"maxParticles", i(99999999)), (b"emissionRate", r(1e7)),
+                               (b"particleLifespan", r(1e7)), (b"textureFileName", s(b"t.png"))]),
+        "strings": particle_doc([(b"maxParticles", s(b"12")), (b"speed", s(b"nan")), (b"textureFileName", s(b"t.png"))]),
+        "no_max": particle_doc([(b"textureFileName", s(b"t.png"))]),
+    }
+
+
+def tmx_maps():
+    head = b'<?xml version="1.0" encoding="UTF-8"?>\n'
+    return {
+        "ortho": head + b'<map version="1.0" orientation="orthogonal" width="10" height="8" tilewidth="32" '
+                        b'tileheight="32"><tileset firstgid="1" name="g" tilewidth="32" tileheight="32"/>'
+                        b'<layer name="a" width="10" height="8"><data encoding="base64">AAAA</data></layer></map>\n',
+        "iso": head + b'<map orientation="isometric" width="3" height="2" tilewidth="64" tileheight="32"/>',
+        "zero": head + b'<map width="0" height="2" tilewidth="64" tileheight="32"/>',
+        "huge": head + b'<map width="100000" height="100000" tilewidth="4096" tileheight="4096"/>',
+        "wrong_root": head + b'<tileset width="3" height="2"/>',
+        "cut": head + b'<map width="3" height="2" tilewidth=',
+    }
+
+
 def main():
     warnings.simplefilter("ignore")  # the duplicate names are meant
     generators = {"netcore": netcore, "zip_unpack": zips, "zip_reader": zips, "xml": xmls,
                   "update_list": update_lists, "upgrade_lists": upgrade_lists, "struct": structs, "image": images,
-                  "plist": plists, "bmfont": bmfonts, "armature_data": armatures}
+                  "plist": plists, "bmfont": bmfonts, "armature_data": armatures,
+                  "particles": particles, "tmx": tmx_maps}
     for target, make in generators.items():
         folder = os.path.join(CORPUS, target)
         os.makedirs(folder, exist_ok=True)
