@@ -84,6 +84,29 @@ TEST_F(ComponentTest, ComponentsEnterExitAndUpdateWithTheirOwner) {
     owner->release();
 }
 
+TEST_F(ComponentTest, AComponentBelongsToOneOwnerAtATime) {
+    CountingComponent* c = new CountingComponent("one");
+    c->autorelease();
+    CCNode* first = CCNode::create();
+    CCNode* second = CCNode::create();
+    scene->addChild(first);
+    scene->addChild(second);
+    ASSERT_TRUE(first->addComponent(c));
+    LogCapture::start();
+    LogCapture::setEcho(false);
+    EXPECT_FALSE(second->addComponent(c));
+    EXPECT_TRUE(LogCapture::contains("belongs to another node"));
+    EXPECT_EQ(c->getOwner(), first);
+    EXPECT_EQ(second->getComponent("one"), nullptr);
+    EXPECT_EQ(c->enters, 1);
+    // Moved properly: removed from the first, then added to the second.
+    EXPECT_TRUE(first->removeComponent("one"));
+    EXPECT_TRUE(second->addComponent(c));
+    EXPECT_EQ(c->getOwner(), second);
+    EXPECT_EQ(c->enters, 2);
+    EXPECT_EQ(c->exits, 1);
+}
+
 TEST_F(ComponentTest, TheRenderComponentAddsItsNodeOnEnterAndLeavesItOnExit) {
     CCNode* node = CCNode::create();
     CCComRender* render = CCComRender::create(node, "look");
