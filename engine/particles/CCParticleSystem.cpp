@@ -237,8 +237,18 @@ bool CCParticleSystem::readDictionary(CCDictionary* d, const std::string& dirnam
         std::string path = fu->isAbsolutePath(textureName) ? textureName : dirname + textureName;
         if (!fu->isFileExist(path)) path = fu->fullPathForFilename(textureName);
         if (fu->isFileExist(path)) {
-            texture = CCTextureCache::sharedTextureCache()->addImage(path);
-            if (!texture) why = "texture \"" + textureName + "\" cannot be decoded";
+            // The cache logs files it cannot decode; files that are no image
+            // at all are told apart first, so that one line says why.
+            texture = CCTextureCache::sharedTextureCache()->textureForKey(path);
+            std::string bytes;
+            if (!texture && fu->readFile(path, &bytes) &&
+                CCImage::detectFormat(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) ==
+                    CCImage::Format::Unknown) {
+                why = "texture \"" + textureName + "\" is neither PNG nor JPEG";
+            } else if (!texture) {
+                texture = CCTextureCache::sharedTextureCache()->addImage(path);
+                if (!texture) why = "texture \"" + textureName + "\" cannot be decoded";
+            }
         } else {
             why = "texture \"" + textureName + "\" not found";
         }

@@ -199,6 +199,7 @@ TEST_F(ParticleFileTest, MalformedFilesGiveNoneAndOneLogLine) {
         {"texture_kind.plist", doc(max + "<key>textureFileName</key><integer>4</integer>")},
         {"no_texture.plist", doc(max)},
         {"texture_missing.plist", doc(max + "<key>textureFileName</key><string>nowhere.png</string>")},
+        {"texture_not_image.plist", doc(max + "<key>textureFileName</key><string>junk.png</string>")},
         {"data_not_base64.plist", doc(max + "<key>textureImageData</key><string>@@@@</string>")},
         {"data_not_image.plist", doc(max + "<key>textureImageData</key><string>aGVsbG8gd29ybGQ=</string>")},
         {"data_bad_gzip.plist", doc(max + "<key>textureImageData</key><string>H4sIAAAAAAAAA2Jk</string>")},
@@ -206,6 +207,7 @@ TEST_F(ParticleFileTest, MalformedFilesGiveNoneAndOneLogLine) {
          doc(max + "<key>textureImageData</key><string>" +
              particleFileBase64(particleFileGzip(std::string(size_t(17) << 20, '\0'))) + "</string>")},
     };
+    dir.write("junk.png", "plain text, no image");
     LogCapture::start();
     LogCapture::setEcho(false);
     for (const MalformedParticleCase& c : cases) {
