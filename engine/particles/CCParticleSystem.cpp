@@ -30,8 +30,9 @@ const size_t kParticleEmbeddedImageMax = size_t(16) << 20;  // bytes after infla
 float particleRadians(float degrees) { return degrees * kParticlePi / 180.0f; }
 float particleClamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
-bool particleBlendFactorKnown(unsigned int f) {
-    switch (f) {
+bool particleBlendFactorKnown(float value) {
+    if (!(value >= 0 && value <= 65535) || value != std::floor(value)) return false;
+    switch (static_cast<unsigned int>(value)) {
     case VORN_GL_ZERO: case VORN_GL_ONE: case VORN_GL_SRC_COLOR: case VORN_GL_ONE_MINUS_SRC_COLOR:
     case VORN_GL_SRC_ALPHA: case VORN_GL_ONE_MINUS_SRC_ALPHA: case VORN_GL_DST_ALPHA:
     case VORN_GL_ONE_MINUS_DST_ALPHA: case VORN_GL_DST_COLOR: case VORN_GL_ONE_MINUS_DST_COLOR:
@@ -219,9 +220,9 @@ bool CCParticleSystem::readDictionary(CCDictionary* d, const std::string& dirnam
     if (positionType != kCCPositionTypeFree && positionType != kCCPositionTypeRelative &&
         positionType != kCCPositionTypeGrouped)
         k.fail("positionType", "is not 0, 1 or 2");
-    if (k.has("blendFuncSource") && !particleBlendFactorKnown(static_cast<unsigned int>(blendSrc)))
+    if (k.has("blendFuncSource") && !particleBlendFactorKnown(blendSrc))
         k.fail("blendFuncSource", "is not a blend factor");
-    if (k.has("blendFuncDestination") && !particleBlendFactorKnown(static_cast<unsigned int>(blendDst)))
+    if (k.has("blendFuncDestination") && !particleBlendFactorKnown(blendDst))
         k.fail("blendFuncDestination", "is not a blend factor");
     if (!k.error().empty()) {
         log("CCParticleSystem: cannot read \"%s\": %s", what.c_str(), k.error().c_str());

@@ -196,6 +196,10 @@ TEST_F(ParticleFileTest, MalformedFilesGiveNoneAndOneLogLine) {
         {"huge_speed.plist", doc(tex + max + "<key>speed</key><real>1e30</real>")},
         {"bad_blend.plist", doc(tex + max + "<key>blendFuncSource</key><integer>12345</integer>"
                                             "<key>blendFuncDestination</key><integer>1</integer>")},
+        {"negative_blend.plist", doc(tex + max + "<key>blendFuncSource</key><integer>-5</integer>"
+                                                 "<key>blendFuncDestination</key><integer>1</integer>")},
+        {"fraction_blend.plist", doc(tex + max + "<key>blendFuncSource</key><real>1.5</real>"
+                                                 "<key>blendFuncDestination</key><integer>1</integer>")},
         {"texture_kind.plist", doc(max + "<key>textureFileName</key><integer>4</integer>")},
         {"no_texture.plist", doc(max)},
         {"texture_missing.plist", doc(max + "<key>textureFileName</key><string>nowhere.png</string>")},
