@@ -462,6 +462,12 @@ bool CCNode::addComponent(CCComponent* component) {
         log("CCNode::addComponent: refused (null, nameless or name in use)");
         return false;
     }
+    // A component lives in one owner's list: a second owner would leave the
+    // first one's list pointing at a component whose owner is elsewhere.
+    if (component->getOwner()) {
+        log("CCNode::addComponent: refused (\"%s\" belongs to another node)", component->getName().c_str());
+        return false;
+    }
     component->retain();
     m_components.push_back(component);
     component->setOwner(this);

@@ -201,7 +201,8 @@ public:
     void setGrid(CCGridBase* grid);
 
     // ---- components (retained, by name)
-    // False (logged) for null, a nameless component, or a name in use.
+    // False (logged) for null, a nameless component, a name in use, or a
+    // component that has an owner (remove it from that owner first).
     bool addComponent(CCComponent* component);
     bool removeComponent(const char* name);
     void removeAllComponents();
