@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "core/anim/CCArmatureEx.h"
 #include "core/base/SingletonManager.h"
 #include "core/texture/AsyncLoaderHelper.h"
 #include "core/texture/TextureManger.h"
@@ -36,6 +37,9 @@ ApplicationHost::~ApplicationHost() {
     // the core), the armature data manager and the asynchronous loader, in
     // that order.
     engine::CCArmatureDataManager::purgeArmatureDataManager();
+    // The armatures' class-wide pool is joined (its pending tasks dropped)
+    // once nothing can feed it any more.
+    CCArmatureEx::stopAsyncThread();
     AsyncLoaderHelper::purgeInstance();
     if (g_host == this) g_host = nullptr;
 }
