@@ -7,6 +7,7 @@
 // coloured nodes, each moved, turned and faded by a hand-written per-frame
 // update), the floor any skeletal runtime pays for moving and visiting its
 // nodes.
+// BM_ArmatureExFrame: the same frame over the game's armature (CCArmatureEx).
 // Targets: linear — each doubling costs about 2x (1.6x to 2.4x); armature /
 // bare nodes at most 4x.
 #include <benchmark/benchmark.h>
@@ -19,6 +20,8 @@
 #include <unistd.h>
 
 #include "bench/BenchRatio.h"
+#include "core/anim/CCArmatureEx.h"
+#include "core/anim/CCArmatureManager.h"
 #include "engine/armature/CCArmature.h"
 #include "engine/armature/CCArmatureAnimation.h"
 #include "engine/armature/CCArmatureDataManager.h"
@@ -81,7 +84,8 @@ void perItem(benchmark::State& state) {
         static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_ArmatureFrame(benchmark::State& state) {
+template <bool kGame>
+void armatureFrame(benchmark::State& state) {
     char dir[] = "/tmp/vorn_bench_armatureXXXXXX";
     if (!mkdtemp(dir)) {
         state.SkipWithError("no temporary folder");
@@ -97,7 +101,7 @@ void BM_ArmatureFrame(benchmark::State& state) {
     CCScene* scene = CCScene::create();
     const int n = static_cast<int>(state.range(0));
     for (int i = 0; i < n; ++i) {
-        CCArmature* a = CCArmature::create("bench");
+        CCArmature* a = kGame ? CCArmatureEx::create("bench") : CCArmature::create("bench");
         a->setPosition(static_cast<float>((i % 20) * 48), static_cast<float>((i / 20) * 30));
         a->getAnimation()->setFrameEventCallFunc(sink, VORN_FRAME_EVENT(EventSink::onFrame));
         a->getAnimation()->play("loop");
@@ -114,7 +118,17 @@ void BM_ArmatureFrame(benchmark::State& state) {
     std::remove(file.c_str());
     rmdir(dir);
 }
+void BM_ArmatureFrame(benchmark::State& state) { armatureFrame<false>(state); }
 BENCHMARK(BM_ArmatureFrame)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
+
+// The game's armature (its script-event callback attached, advanced by the
+// engine's own update until an interval change).
+void BM_ArmatureExFrame(benchmark::State& state) {
+    CCArmatureManager::getInstance();
+    armatureFrame<true>(state);
+    CCArmatureEx::stopAsyncThread();
+}
+BENCHMARK(BM_ArmatureExFrame)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 // The peer: the same nodes moved by hand.
 class BareGroup : public CCNodeRGBA {
@@ -170,6 +184,8 @@ int main(int argc, char** argv) {
                      "about 2, linear");
         r.printRatio("BM_ArmatureFrame/400", "BM_ArmatureFrame/200", "armature frame 400 / 200 armatures",
                      "about 2, linear");
+        r.printRatio("BM_ArmatureExFrame/200", "BM_ArmatureFrame/200", "200 game armatures / 200 engine armatures",
+                     "about 1");
         r.printRatio("BM_ArmatureFrame/200", "BM_BareNodesFrame/200",
                      "200 armatures / the same nodes moved by hand", "at most 4");
     });

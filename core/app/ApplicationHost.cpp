@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "core/anim/CCArmatureEx.h"
 #include "core/base/SingletonManager.h"
 #include "core/texture/AsyncLoaderHelper.h"
 #include "core/texture/TextureManger.h"
@@ -38,6 +39,9 @@ ApplicationHost::~ApplicationHost() {
     // that order.
     ActionManagerEx::purgeActionManagerEx();
     engine::CCArmatureDataManager::purgeArmatureDataManager();
+    // The armatures' class-wide pool is joined (its pending tasks dropped)
+    // once nothing can feed it any more.
+    CCArmatureEx::stopAsyncThread();
     AsyncLoaderHelper::purgeInstance();
     if (g_host == this) g_host = nullptr;
 }

@@ -219,11 +219,11 @@ void AsyncLoaderHelper::announce(LoaderStruct* loader) {
     for (AsyncLoadDelegate* d : m_delegates) loader->addDelegate(d);
 }
 
-void AsyncLoaderHelper::loadPlistFile(CCNode* node, const char* plistPath, CCObject* target, CallNodeFn operation) {
+bool AsyncLoaderHelper::loadPlistFile(CCNode* node, const char* plistPath, CCObject* target, CallNodeFn operation) {
     std::string full = fullPathOf(plistPath);
-    if (!fileExists(full)) return;
+    if (!fileExists(full)) return false;
     std::string image = withPng(full);
-    if (CCTextureCache::sharedTextureCache()->textureForKey(image)) return;  // the builder uses it directly
+    if (CCTextureCache::sharedTextureCache()->textureForKey(image)) return false;  // the builder uses it directly
     // Atlas requests wait only with a target and an operation.
     bool wants = node && target && operation;
     LoaderStruct* loader = findIn(m_loadList, image);
@@ -241,7 +241,7 @@ void AsyncLoaderHelper::loadPlistFile(CCNode* node, const char* plistPath, CCObj
             CCDictionary* frames = readFrames(full);
             if (!frames || !fileExists(image)) {
                 if (frames) frames->release();
-                return;  // nothing to load: the node stays as it is
+                return false;  // nothing to load: the node stays as it is
             }
             loader = new LoaderStruct();
             loader->plistPath = full;
@@ -258,6 +258,7 @@ void AsyncLoaderHelper::loadPlistFile(CCNode* node, const char* plistPath, CCObj
         if (loader->frames) loader->plistPath = full;
     }
     announce(loader);
+    return wants;
 }
 
 void AsyncLoaderHelper::loadCCSpriteFile(CCNode* node, const char* imagePath, CCObject* target,

@@ -124,7 +124,11 @@ public:
     void setAsyncMode(bool on) { m_asyncMode = on; }
     bool getAsyncMode() const { return m_asyncMode; }
 
-    void loadPlistFile(engine::CCNode* node, const char* plistPath, engine::CCObject* target,
+    // True when the callback was registered (it then runs when the atlas
+    // is in, or its load failed); false when the request was refused (no
+    // such plist, no frames in it, no image beside it, the image already
+    // cached, or no node, target or operation): no callback will come.
+    bool loadPlistFile(engine::CCNode* node, const char* plistPath, engine::CCObject* target,
                        engine::CallNodeFn operation);
     void loadCCSpriteFile(engine::CCNode* node, const char* imagePath, engine::CCObject* target,
                           engine::CallNodeFn operation);

@@ -66,6 +66,26 @@ bool CCArmature::init(const char* name, CCBone* parentBone) {
     return true;
 }
 
+bool CCArmature::initWithArmatureName(const char* name) {
+    if (!m_animation) return init(name, m_parentBone);
+    if (m_data) {
+        log("CCArmature::initWithArmatureName: armature '%s' already has its bones", m_name.c_str());
+        return false;
+    }
+    const CCArmatureData* data = nullptr;
+    std::shared_ptr<const CCArmatureFileData> file =
+        name && *name ? CCArmatureDataManager::sharedArmatureDataManager()->findArmature(name, &data) : nullptr;
+    if (!data) {
+        log("CCArmature: no armature data named '%s'", name ? name : "");
+        return false;
+    }
+    m_file = file;
+    m_data = data;
+    m_name = name;
+    buildBones();
+    return true;
+}
+
 void CCArmature::buildBones() {
     CCArmatureDisplayFactory* factory = CCArmatureDisplayFactory::sharedFactory();
     for (const CCBoneData& bd : m_data->bones) {

@@ -50,6 +50,12 @@ public:
     bool init() override;
     virtual bool init(const char* name);
     virtual bool init(const char* name, CCBone* parentBone);
+    // Builds the bones of the named data into an empty armature (one made by
+    // init() or create()), keeping its animation and the animation's event
+    // targets; on an armature not initialised yet it is init(name). False
+    // (logged, nothing changes) when the armature already has data or no
+    // data has the name.
+    bool initWithArmatureName(const char* name);
 
     const std::string& getName() const { return m_name; }
     // Null for an empty armature.
