@@ -150,6 +150,9 @@ public:
 
     // ---- geometry
     virtual void setSize(const CCSize& size);
+    // The same as setSize (every route to a widget's size updates its
+    // children's percents and calls onSizeChanged).
+    void setContentSize(const CCSize& size) override { setSize(size); }
     const CCSize& getSize() const { return getContentSize(); }
     const CCSize& getCustomSize() const { return m_customSize; }
     void setSizeType(SizeType type);
