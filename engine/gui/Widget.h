@@ -267,11 +267,14 @@ protected:
     // percents, onSizeChanged).
     void applyContentSize(const CCSize& size);
 
-    // Event senders (each keeps this widget alive across the call).
-    void pushDownEvent();    // BEGAN
-    void moveEvent();        // MOVED
-    void releaseUpEvent();   // ENDED, then click
-    void cancelUpEvent();    // CANCELED
+    // Event senders, called by the default touch handlers (each keeps this
+    // widget alive across the call); kinds override them to act on a press
+    // or a release (a check box toggles in releaseUpEvent, then calls the
+    // base).
+    virtual void pushDownEvent();    // BEGAN
+    virtual void moveEvent();        // MOVED
+    virtual void releaseUpEvent();   // ENDED, then click
+    virtual void cancelUpEvent();    // CANCELED
     void sendTouchEvent(TouchEventType type);
     void sendClickEvent();
     // Calls a script handler with (this as getScriptTypeName(), args...),

@@ -201,6 +201,20 @@ TEST_F(GuiTouchTest, UnclaimedTouchGoesOnToLowerDelegates) {
     EXPECT_EQ(nullptr, group->getTouchedWidget(1));
 }
 
+TEST_F(GuiTouchTest, HiddenGroupTakesNoTouches) {
+    group->setVisible(false);
+    inject(CCTOUCHBEGAN, 200, 200);
+    inject(CCTOUCHENDED, 200, 200);
+    group->setVisible(true);
+    panel->setVisible(false);  // a hidden panel hides its subtree from touches
+    inject(CCTOUCHBEGAN, 200, 200, 2);
+    inject(CCTOUCHENDED, 200, 200, 2);
+    EXPECT_TRUE(journal.lines.empty());
+    panel->setVisible(true);
+    inject(CCTOUCHBEGAN, 200, 200, 3);
+    EXPECT_EQ((Lines{"button:began"}), journal.lines);
+}
+
 TEST_F(GuiTouchTest, SecondRegistrationReplacesTheFamilysListener) {
     GuiEventJournal other;
     button->addTouchEventListener(&other, toucheventselector(GuiEventJournal::onTouch));
