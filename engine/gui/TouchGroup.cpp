@@ -131,6 +131,8 @@ void TouchGroup::releaseAllTouches() {
 bool TouchGroup::dispatchTouchBegan(CCTouch* touch, CCEvent* event) {
     if (!touch || !m_rootWidget) return false;
     releaseTouch(touch->getID());
+    for (const CCNode* n = this; n; n = n->getParent())
+        if (!n->isVisible()) return false;  // a hidden layer takes no touches
     std::vector<Widget*> hits;
     touchGroupCollect(m_rootWidget, touch->getLocation(), hits);
     if (hits.empty()) return false;

@@ -60,8 +60,10 @@ void Widget::forgetChildNode(CCNode* child) {
 
 void Widget::removeChild(CCNode* child, bool cleanup) {
     if (!child || child->getParent() != this) return;
+    child->retain();  // the removal may release the last reference
     CCNodeRGBA::removeChild(child, cleanup);
     if (child->getParent() != this) forgetChildNode(child);
+    child->release();
 }
 
 void Widget::removeAllChildren() { removeAllChildrenWithCleanup(true); }
