@@ -290,3 +290,29 @@ TEST_F(TimelineMendTest, PausingFreezesTheFrameChecksWithTheNodes) {
     step(30);
     EXPECT_EQ("A0@0 A1@360 Ff10@360", joined());
 }
+
+TEST_F(TimelineMendTest, AFrameCallbackThatClosesTheLayerEndsTheFrameCalls) {
+    // Unit time 0 (not looping): the calls of frames 5 and 10 fall in one step.
+    for (const char* unit : {"0.1", "0"}) {
+        log.clear();
+        frame = 0;
+        bool gone = false;
+        TimelineOwner* layer =
+            new TimelineOwner("bag.json", read("bag.json", animationOf(twoNodes("open", unit[1] != 0, unit)), root), &gone);
+        ActionObjectEx* o = ActionManagerEx::findInArray(layer->array(), "open");
+        TimelineRecorder* r = recorder("F");
+        r->frameHook = [&layer](ActionObjectEx*, unsigned int index) {
+            if (index == 5 && layer) {
+                TimelineOwner* closing = layer;
+                layer = nullptr;
+                closing->release();
+            }
+        };
+        o->addFrameCallback(5, r, timelineFrameFn());
+        o->addFrameCallback(10, r, timelineFrameFn());
+        o->play();
+        step(200);
+        EXPECT_TRUE(gone) << unit;
+        EXPECT_EQ(std::string("Ff5@") + (unit[1] ? "30" : "1"), joined()) << unit;
+    }
+}
