@@ -123,6 +123,13 @@ void ActionObjectEx::stop() {
     if (target && callback) (target->*callback)(this, getName(), kAnimationStop);
 }
 
+void ActionObjectEx::stopSilently() {
+    m_statusTarget = nullptr;
+    m_statusCallback = nullptr;
+    m_frameCallbacks.clear();
+    stop();
+}
+
 void ActionObjectEx::pause() {
     ActionObject::pause();
     if (m_frameCheck) m_frameCheck->setPaused(true);

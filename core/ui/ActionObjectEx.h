@@ -64,6 +64,9 @@ public:
     void play(engine::CCObject* target, StatusFn callback);
     void play(engine::CCObject* target, StatusFn callback, bool loop);
     void stop() override;
+    // For a callback target that goes away: forgets the status callback and
+    // every frame callback, then stops (no status is sent).
+    void stopSilently();
     void pause() override;
     void resume() override;
 
