@@ -52,6 +52,11 @@ bool TouchGroup::init() {
     return true;
 }
 
+void TouchGroup::setContentSize(const CCSize& size) {
+    CCLayer::setContentSize(size);
+    if (m_rootWidget) m_rootWidget->setSize(size);
+}
+
 void TouchGroup::onEnter() { CCLayer::onEnter(); }
 
 void TouchGroup::onExit() {

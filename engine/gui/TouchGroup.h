@@ -38,6 +38,8 @@ public:
     static TouchGroup* create();
     bool init() override;
 
+    // The root widget follows the layer's size.
+    void setContentSize(const CCSize& size) override;
     void onEnter() override;
     void onExit() override;
     void registerWithTouchDispatcher() override;

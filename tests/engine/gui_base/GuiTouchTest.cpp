@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/base/CCAutoreleasePool.h"
+#include "engine/director/CCTouch.h"
 #include "engine/director/CCTouchDispatcher.h"
 #include "engine/gui/Layout.h"
 #include "engine/gui/TouchGroup.h"
@@ -272,5 +273,64 @@ INSTANTIATE_TEST_SUITE_P(
         GuiRemovalCase{"GroupOnEnded", "ended", 2, {"button:began", "button:moved", "button:ended", "button:click"}},
         GuiRemovalCase{"GroupOnMoved", "moved", 2, {"button:began", "button:moved", "button:canceled"}}),
     [](const ::testing::TestParamInfo<GuiRemovalCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+class GuiDirectTouchTest : public vorn_test::SceneFixture {};
+
+// A container calling the base handler itself (as list views do) learns
+// from the hit flag whether the touch was on it.
+TEST_F(GuiDirectTouchTest, BeganWithoutHitClaimsNothing) {
+    Widget* w = Widget::create();
+    w->setSize(CCSize(10, 10));
+    w->setPosition(CCPoint(5, 5));
+    w->setTouchEnabled(true);
+    scene->addChild(w);
+    CCTouch inside, outside;
+    inside.setTouchInfo(1, 5, 5);
+    outside.setTouchInfo(2, 50, 50);
+    EXPECT_FALSE(w->onTouchBegan(&outside, nullptr));
+    EXPECT_FALSE(w->isHit());
+    EXPECT_FALSE(w->isFocused());
+    EXPECT_TRUE(w->onTouchBegan(&inside, nullptr));
+    EXPECT_TRUE(w->isHit());
+    EXPECT_TRUE(w->isFocused());
+    w->onTouchEnded(&inside, nullptr);
+    w->setTouchEnabled(false);
+    EXPECT_FALSE(w->onTouchBegan(&inside, nullptr));
+    w->setTouchEnabled(true);
+    w->setEnabled(false);
+    EXPECT_FALSE(w->onTouchBegan(&inside, nullptr));
+}
+
+// update(dt) runs while scheduled, with the frame's time.
+class GuiTickingWidget : public Widget {
+public:
+    static GuiTickingWidget* create() {
+        GuiTickingWidget* w = new GuiTickingWidget();
+        return autoreleasedIf(w, w->init());
+    }
+    void update(float dt) override {
+        Widget::update(dt);
+        total += dt;
+        ++ticks;
+    }
+    float total = 0;
+    int ticks = 0;
+};
+
+TEST_F(GuiDirectTouchTest, ScheduledUpdateRunsEachFrame) {
+    GuiTickingWidget* w = GuiTickingWidget::create();
+    scene->addChild(w);
+    w->scheduleUpdate();
+    step(3);
+    EXPECT_EQ(3, w->ticks);
+    EXPECT_FLOAT_EQ(3 * kDt, w->total);
+    w->unscheduleUpdate();
+    step();
+    EXPECT_EQ(3, w->ticks);
+}
 
 }  // namespace
