@@ -64,6 +64,9 @@ public:
     void play(engine::CCObject* target, StatusFn callback);
     void play(engine::CCObject* target, StatusFn callback, bool loop);
     void stop() override;
+    // For a callback target that goes away: forgets the status callback and
+    // every frame callback, then stops (no status is sent).
+    void stopSilently();
     void pause() override;
     void resume() override;
 
@@ -94,7 +97,7 @@ private:
     void completionCheck(float dt);
     void startFrameCheck();
     void removeFrameCheck();
-    void dispatchFrame(unsigned int frameIndex);
+    void dispatchFrame(unsigned int frameIndex, unsigned int checkId);
     void sendStatus(int status);
     void unscheduleCompletionCheck();
 
@@ -105,6 +108,7 @@ private:
     StatusFn m_statusCallback = nullptr;
     engine::CCCallFunc* m_extraCall = nullptr;         // retained: play(func)'s call, kept for replays
     unsigned int m_generation = 0;  // bumped by every play and stop
+    unsigned int m_frameCheckId = 0;  // bumped whenever the frame checks are removed
     bool m_finished = false;        // the finish step of this play ran
     bool m_completionScheduled = false;
 };
