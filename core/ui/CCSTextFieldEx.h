@@ -48,7 +48,7 @@ typedef void (engine::CCObject::*SEL_TextFieldExEvent)(engine::CCObject* sender,
 class CCSTextFieldEx : public engine::Widget, public engine::CCEditBoxDelegate {
 public:
     // No limit.
-    static const int kNoMaxLength = engine::kEditBoxNoMaxLength;
+    static constexpr int kNoMaxLength = engine::kEditBoxNoMaxLength;
 
     CCSTextFieldEx();
     ~CCSTextFieldEx() override;
