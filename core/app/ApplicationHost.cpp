@@ -7,6 +7,8 @@
 #include "core/texture/AsyncLoaderHelper.h"
 #include "core/texture/TextureManger.h"
 #include "core/ui/ActionManagerEx.h"
+#include "core/ui/CCSGUIReaderEx.h"
+#include "engine/guireader/DictionaryHelper.h"
 #include "engine/armature/CCArmatureDataManager.h"
 #include "core/script/BindingModules.h"
 #include "core/update/AutoUpgradeHelper.h"
@@ -37,6 +39,8 @@ ApplicationHost::~ApplicationHost() {
     // The layout-reader, scene-reader and timeline extensions (as they join
     // the core), the armature data manager and the asynchronous loader, in
     // that order.
+    CCSGUIReaderEx::purgeCCSGUIReaderEx();
+    engine::DictionaryHelper::purgeDictionaryHelper();
     ActionManagerEx::purgeActionManagerEx();
     engine::CCArmatureDataManager::purgeArmatureDataManager();
     // The armatures' class-wide pool is joined (its pending tasks dropped)

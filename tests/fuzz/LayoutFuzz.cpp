@@ -1,19 +1,23 @@
-// Fuzz target: JSON layout files through the engine's layout reader, plain
-// or encrypted. The first byte picks the form (bit 0: the rest is encrypted
-// under the key "fuzz-layout-key" and goes through the layout decryption
-// first); the rest is the file. Invariants: no crash, hang or leak; a built
-// tree is bounded in depth (the reader's widget bound, with room for the
-// inner containers and renderers between a widget and its children);
-// everything is released when the pool drains.
+// Fuzz target: JSON layout files through the game's layout reader (and so
+// the engine reader under it), plain or encrypted. The first byte picks the
+// form (bit 0: the rest is the file encrypted under the key
+// "fuzz-layout-key", read with the suffix "enc"; bit 1: asynchronous atlas
+// loading); the rest is the file. Invariants: no crash, hang or leak; a
+// refused file leaves exactly one log line; a built tree is bounded in depth
+// (the reader's widget bound, with room for the inner containers and
+// renderers between a widget and its children); everything is released when
+// the pool drains.
 #include <string>
 
+#include "core/texture/AsyncLoaderHelper.h"
+#include "core/ui/ActionManagerEx.h"
+#include "core/ui/CCSGUIReaderEx.h"
 #include "engine/base/CCAutoreleasePool.h"
+#include "engine/base/CCLog.h"
 #include "engine/gui/Widget.h"
 #include "engine/guireader/DictionaryHelper.h"
-#include "engine/guireader/GUIReader.h"
 #include "engine/guireader/LayoutFileText.h"
 #include "engine/textures/CCSpriteFrameCache.h"
-#include "engine/timeline/ActionManager.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using namespace engine;
@@ -30,28 +34,36 @@ int layoutFuzzDepth(CCNode* node) {
     return deepest + 1;
 }
 
+int layoutFuzzRefusals() {
+    int n = 0;
+    for (const LogLine& l : LogCapture::lines())
+        if (l.text.find("not read:") != std::string::npos) ++n;
+    return n;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vorn_fuzz::quietLog();
     if (size < 1) return 0;
-    std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
-    if (data[0] & 1) {
-        std::string text, reason;
-        bool ok = decryptLayoutData(file, "fuzz-layout-key", &text, &reason);
-        check(ok || !reason.empty(), "a refused decryption without a reason");
-        if (!ok) return 0;
-        check(text.size() + 8 >= file.size() - 3 && text.size() <= file.size(), "decrypted length out of range");
-        file.swap(text);
-    }
+    const bool encrypted = data[0] & 1, async = data[0] & 2;
     const std::string name = vorn_fuzz::scratchDir() + "/layout.json";
-    check(vorn_fuzz::writeFile(name, reinterpret_cast<const uint8_t*>(file.data()), file.size()), "writing");
-    Widget* root = GUIReader::shareReader()->widgetFromJsonFile(name.c_str());
-    if (root) check(layoutFuzzDepth(root) <= 4 * kLayoutMaxWidgetDepth, "a tree deeper than the widget bound");
+    check(vorn_fuzz::writeFile(encrypted ? name + ".enc" : name, data + 1, size - 1), "writing the layout");
+    LogCapture::clear();
+    Widget* root = CCSGUIReaderEx::shareReaderEx()->widgetFromJsonFile(
+        name.c_str(), encrypted ? "fuzz-layout-key" : "", encrypted ? "enc" : "", async);
+    if (root) {
+        check(layoutFuzzDepth(root) <= 4 * kLayoutMaxWidgetDepth, "a tree deeper than the widget bound");
+        check(layoutFuzzRefusals() == 0, "a built layout logged as refused");
+    } else {
+        check(layoutFuzzRefusals() == 1, "a refused layout without exactly one line");
+    }
+    check(!AsyncLoaderHelper::getInstance()->getAsyncMode(), "the async switch was not restored");
     PoolManager::drainBottom();
-    ActionManager::purge();
-    GUIReader::purgeGUIReader();
+    ActionManagerEx::purgeActionManagerEx();
+    CCSGUIReaderEx::purgeCCSGUIReaderEx();
     DictionaryHelper::purgeDictionaryHelper();
+    AsyncLoaderHelper::purgeInstance();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     vorn_fuzz::clearScratch();
     PoolManager::drainBottom();

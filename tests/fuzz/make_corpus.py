@@ -15,7 +15,7 @@ the packaged local list, a zero byte, the saved local list. struct: the
 format, a zero byte, the data. image: PNG and JPEG files. plist: atlas
 descriptions. bmfont: .fnt text. armature_data: a form byte (even JSON, odd
 XML), then the file. layout: a form byte (bit 0 encrypted under
-"fuzz-layout-key"), then the layout file.
+"fuzz-layout-key", bit 1 asynchronous atlases), then the layout file.
 """
 import io
 import os
@@ -474,6 +474,7 @@ def layouts():
     return {
         "plain_all_kinds": b"\x00" + doc,
         "plain_0250": b"\x00" + old,
+        "async_all_kinds": b"\x02" + doc,
         "encrypted": b"\x01" + xxtea_encrypt(doc, "fuzz-layout-key"),
         "encrypted_short": b"\x01abcdefg",
         "wrong_types": b'\x00{"version": 250, "textures": {"a": 1}, "designWidth": "w", "widgetTree": '
