@@ -11,6 +11,7 @@
 #include "engine/gui/LabelAtlas.h"
 #include "engine/gui/LabelBMFont.h"
 #include "engine/gui/Layout.h"
+#include "engine/gui/LoadingBar.h"
 #include "engine/label/CCBMFontConfiguration.h"
 #include "engine/label/CCLabelTTF.h"
 #include "engine/scene/CCScale9Sprite.h"
@@ -189,6 +190,30 @@ TEST_F(ImageLabelTest, ReplacedRendererIsNotTakenForTheNewOne) {
     auto* nine = dynamic_cast<CCScale9Sprite*>(image->getVirtualRenderer());
     ASSERT_NE(nullptr, nine);
     EXPECT_EQ(CCSize(60, 60), nine->getPreferredSize());
+}
+
+TEST_F(ImageLabelTest, BarWaitingForItsTextureKeepsFiniteGeometry) {
+    PendingImages hook;
+    setAsyncImageHook(&hook);
+    std::string file = solidPng("late.png", 50, 10, render_test::kGreen);
+    LoadingBar* bar = LoadingBar::create();
+    bar->ignoreContentAdaptWithSize(false);
+    bar->setSize(CCSize(200, 20));
+    bar->loadTexture(file);
+    bar->setPercent(40);
+    group->addWidget(bar);
+    CCNode* r = bar->getBarRenderer();
+    EXPECT_FLOAT_EQ(1.0f, r->getScaleX());  // no texture size yet
+    EXPECT_FLOAT_EQ(1.0f, r->getScaleY());
+    EXPECT_FLOAT_EQ(200.0f, bar->getTotalLength());
+    frame();  // draws nothing for the empty bar
+    hook.complete();
+    EXPECT_FLOAT_EQ(4.0f, r->getScaleX());
+    EXPECT_FLOAT_EQ(2.0f, r->getScaleY());
+    auto* sprite = dynamic_cast<CCSprite*>(r);
+    ASSERT_NE(nullptr, sprite);
+    EXPECT_FLOAT_EQ(20.0f, sprite->getTextureRect().size.width);  // cut to 40 % on arrival
+    EXPECT_EQ(CCPoint(0, 0.5f), r->getAnchorPoint());
 }
 
 TEST_F(ImageLabelTest, LabelSizeFollowsItsTextUnlessItHasAnArea) {
