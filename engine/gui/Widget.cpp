@@ -60,8 +60,10 @@ void Widget::forgetChildNode(CCNode* child) {
 
 void Widget::removeChild(CCNode* child, bool cleanup) {
     if (!child || child->getParent() != this) return;
+    child->retain();  // the removal may release the last reference
     CCNodeRGBA::removeChild(child, cleanup);
     if (child->getParent() != this) forgetChildNode(child);
+    child->release();
 }
 
 void Widget::removeAllChildren() { removeAllChildrenWithCleanup(true); }
@@ -386,10 +388,11 @@ void Widget::checkChildInfo(int phase, Widget* sender, const CCPoint& point) {
 
 bool Widget::onTouchBegan(CCTouch* touch, CCEvent* event) {
     (void)event;
-    retain();
     m_touchStartPos = touch ? touch->getLocation() : CCPoint();
     m_touchMovePos = m_touchStartPos;
-    m_hit = true;
+    m_hit = touch && m_enabled && isTouchEnabled() && hitTest(m_touchStartPos);
+    if (!m_hit) return false;
+    retain();
     setFocused(true);
     reportToParent(WIDGET_TOUCH_PHASE_BEGAN, m_touchStartPos);
     pushDownEvent();
