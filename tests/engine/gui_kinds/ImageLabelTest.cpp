@@ -12,6 +12,8 @@
 #include "engine/gui/LabelBMFont.h"
 #include "engine/gui/Layout.h"
 #include "engine/gui/LoadingBar.h"
+#include "engine/gui/CheckBox.h"
+#include "engine/gui/Slider.h"
 #include "engine/label/CCBMFontConfiguration.h"
 #include "engine/label/CCLabelTTF.h"
 #include "engine/scene/CCScale9Sprite.h"
@@ -190,6 +192,34 @@ TEST_F(ImageLabelTest, ReplacedRendererIsNotTakenForTheNewOne) {
     auto* nine = dynamic_cast<CCScale9Sprite*>(image->getVirtualRenderer());
     ASSERT_NE(nullptr, nine);
     EXPECT_EQ(CCSize(60, 60), nine->getPreferredSize());
+}
+
+TEST_F(ImageLabelTest, MissingImagesLeaveEveryKindEmptyAndDrawable) {
+    const TextureResType types[] = {UI_TEX_TYPE_LOCAL, UI_TEX_TYPE_PLIST};
+    for (TextureResType type : types) {
+        SCOPED_TRACE(type);
+        std::string name = dir.path() + "/missing.png";
+        ImageView* image = ImageView::create(name, type);
+        Button* button = Button::create(name, name, name, type);
+        CheckBox* box = CheckBox::create();
+        box->loadTextures(name, name, name, name, name, type);
+        LoadingBar* bar = LoadingBar::create();
+        bar->loadTexture(name, type);
+        bar->setPercent(50);
+        Slider* slider = Slider::create();
+        slider->loadBarTexture(name, type);
+        slider->loadProgressBarTexture(name, type);
+        slider->setPercent(50);
+        Widget* all[] = {image, button, box, bar, slider};
+        for (Widget* w : all) {
+            EXPECT_EQ(CCSize(0, 0), w->getSize()) << w->getDescription();
+            group->addWidget(w);
+        }
+        EXPECT_FLOAT_EQ(0.0f, bar->getTotalLength());
+        frame();
+        for (Widget* w : all) group->getRootWidget()->removeChild(w, true);
+    }
+    EXPECT_FALSE(LogCapture::lines().empty());
 }
 
 TEST_F(ImageLabelTest, BarWaitingForItsTextureKeepsFiniteGeometry) {
