@@ -27,7 +27,8 @@
 // kPageViewDragThreshold points along x; the child then loses the focus (no
 // click). The hook passes the phase on to the view's widget parent.
 //
-// The page list is the view's own; pages are also its widget children.
+// The page list is the view's own; pages are also its widget children, and
+// a page's anchor point becomes (0, 0) when it is added.
 // Removing a page's node from the view removes it from the list. Handlers
 // may remove or release the view during the turning event (it holds itself
 // across the call). Main thread only.
