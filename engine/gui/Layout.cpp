@@ -83,10 +83,6 @@ void Layout::setBackGroundImage(const char* fileName, TextureResType texType) {
     m_backGroundImage = node;
     addRendererNode(node, kLayoutImageZ);
     node->release();
-    if (CCSprite* sprite = dynamic_cast<CCSprite*>(node))
-        m_backGroundImageTextureSize = sprite->getContentSize();
-    else if (CCScale9Sprite* s9 = dynamic_cast<CCScale9Sprite*>(node))
-        m_backGroundImageTextureSize = s9->getOriginalSize();
     layoutBackGroundImage();
 }
 
@@ -95,7 +91,12 @@ void Layout::removeBackGroundImage() {
     removeRendererNode(m_backGroundImage, true);
     m_backGroundImage = nullptr;
     m_backGroundImageFileName.clear();
-    m_backGroundImageTextureSize = CCSize();
+}
+
+CCSize Layout::getBackGroundImageTextureSize() const {
+    if (CCScale9Sprite* s9 = dynamic_cast<CCScale9Sprite*>(m_backGroundImage)) return s9->getOriginalSize();
+    if (m_backGroundImage) return m_backGroundImage->getContentSize();
+    return CCSize();
 }
 
 void Layout::setBackGroundImageScale9Enabled(bool enabled) {

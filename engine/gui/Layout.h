@@ -64,7 +64,9 @@ public:
     const CCRect& getBackGroundImageCapInsets() const { return m_backGroundImageCapInsets; }
     const char* getBackGroundImageFileName() const { return m_backGroundImageFileName.c_str(); }
     TextureResType getBackGroundImageTexType() const { return m_backGroundImageTexType; }
-    const CCSize& getBackGroundImageTextureSize() const { return m_backGroundImageTextureSize; }
+    // The image's natural size (zero while an asynchronously loaded image
+    // has not arrived).
+    CCSize getBackGroundImageTextureSize() const;
     // The sprite or nine-slice sprite showing the image, or null.
     CCNode* getBackGroundImageRenderer() const { return m_backGroundImage; }
 
@@ -131,7 +133,6 @@ protected:
     std::string m_backGroundImageFileName;
     TextureResType m_backGroundImageTexType = UI_TEX_TYPE_LOCAL;
     CCRect m_backGroundImageCapInsets;
-    CCSize m_backGroundImageTextureSize;
 
     LayoutBackGroundColorType m_colorType = LAYOUT_COLOR_NONE;
     CCLayerColor* m_colorRender = nullptr;        // renderer node

@@ -52,6 +52,11 @@ bool TouchGroup::init() {
     return true;
 }
 
+void TouchGroup::setContentSize(const CCSize& size) {
+    CCLayer::setContentSize(size);
+    if (m_rootWidget) m_rootWidget->setSize(size);
+}
+
 void TouchGroup::onEnter() { CCLayer::onEnter(); }
 
 void TouchGroup::onExit() {
@@ -131,6 +136,8 @@ void TouchGroup::releaseAllTouches() {
 bool TouchGroup::dispatchTouchBegan(CCTouch* touch, CCEvent* event) {
     if (!touch || !m_rootWidget) return false;
     releaseTouch(touch->getID());
+    for (const CCNode* n = this; n; n = n->getParent())
+        if (!n->isVisible()) return false;  // a hidden layer takes no touches
     std::vector<Widget*> hits;
     touchGroupCollect(m_rootWidget, touch->getLocation(), hits);
     if (hits.empty()) return false;

@@ -9,7 +9,8 @@
 // and unregisterWithTouchDispatcher are overridable; a subclass may register
 // in its own way and still call the touch callbacks below).
 //
-// Dispatch of a touch that begins: the tree is searched from the topmost
+// Dispatch of a touch that begins (nothing while the layer or an ancestor
+// is invisible): the tree is searched from the topmost
 // widget down (children in reverse drawing order before their parent);
 // invisible or disabled widgets are skipped with their subtrees; the first
 // touch-enabled widget whose hitTest contains the location and whose
@@ -37,6 +38,8 @@ public:
     static TouchGroup* create();
     bool init() override;
 
+    // The root widget follows the layer's size.
+    void setContentSize(const CCSize& size) override;
     void onEnter() override;
     void onExit() override;
     void registerWithTouchDispatcher() override;
