@@ -17,7 +17,7 @@
 // points per second (the scroll speed factor defaults to 1, so a settle takes
 // 0.2 s), driven by update(dt) frame by frame; the last frame lands exactly,
 // then the page-turning event (PAGEVIEW_EVENT_TURNING) goes to the listener
-// and the script listener. Every settle ends with the event, also one that
+// or the script listener. Every settle ends with the event, also one that
 // returns to the page it started from.
 //
 // Touches: the view's own touches and its children's (through the
