@@ -22,10 +22,10 @@
 //
 // Touches: the view's own touches and its children's (through the
 // child-touch hook) run handlePressLogic / handleMoveLogic /
-// handleReleaseLogic, which a subclass may override to skip them. A child's
-// drag moves the pages once the finger has moved more than
-// kPageViewDragThreshold points along x; the child then loses the focus (no
-// click). The hook passes the phase on to the view's widget parent.
+// handleReleaseLogic, which a subclass may override to skip them. A drag
+// moves the pages once the finger has moved more than kPageViewDragThreshold
+// points along x (then by the whole movement); a child under such a drag
+// loses the focus (no click). The hook passes the phase on to the view's widget parent.
 //
 // The page list is the view's own; pages are also its widget children, and
 // a page's anchor point becomes (0, 0) when it is added.
