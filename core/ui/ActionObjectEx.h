@@ -21,11 +21,12 @@
 // Frame checks run on the root widget as one sequence: for each frame f of
 // the callbacks in ascending order a delay of (f − previous) × unit time and
 // the call of f; then a delay up to the last frame index; repeated forever
-// when looping. Frame 0 is refused.
+// when looping. Frame 0 is refused. Removing the checks (stop, replay,
+// clear) also voids the calls still due in the removed check's current step.
 //
 // Lifetimes: the object retains its root widget; the status and frame
-// targets are not retained (whoever registers them stops the object, or
-// clears its frame callbacks, before it dies). Every status and frame call
+// targets are not retained: whoever registers them calls stopSilently()
+// (or stops and clears the frame callbacks) before it dies. Every status and frame call
 // runs between a retain and an autorelease of the object. Destroying the
 // object stops its nodes, its completion check and its frame checks without
 // sending any status. Main thread only.

@@ -18,7 +18,8 @@
 //
 // Selection: a touch that begins on an item (or inside one) makes that item
 // the selected one and sends LISTVIEW_ONSELECTEDITEM_START; the touch's end
-// sends LISTVIEW_ONSELECTEDITEM_END unless the touch became a scroll. Events
+// sends LISTVIEW_ONSELECTEDITEM_END unless the touch became a scroll (a
+// cancelled touch sends nothing more). Events
 // go to the listener, then the script listener, with the view held alive
 // across them.
 //

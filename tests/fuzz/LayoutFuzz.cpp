@@ -34,10 +34,13 @@ int layoutFuzzDepth(CCNode* node) {
     return deepest + 1;
 }
 
-int layoutFuzzRefusals() {
+// Lines that begin as the reader's refusal of this file (other lines may
+// quote the file's own text, which can contain anything).
+int layoutFuzzRefusals(const std::string& name) {
+    const std::string prefix = "GUIReader: layout [" + name + "] not read: ";
     int n = 0;
     for (const LogLine& l : LogCapture::lines())
-        if (l.text.find("not read:") != std::string::npos) ++n;
+        if (l.text.compare(0, prefix.size(), prefix) == 0) ++n;
     return n;
 }
 
@@ -48,15 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const bool encrypted = data[0] & 1, async = data[0] & 2;
     const std::string name = vorn_fuzz::scratchDir() + "/layout.json";
-    check(vorn_fuzz::writeFile(encrypted ? name + ".enc" : name, data + 1, size - 1), "writing the layout");
+    const std::string nameRead = encrypted ? name + ".enc" : name;
+    check(vorn_fuzz::writeFile(nameRead, data + 1, size - 1), "writing the layout");
     LogCapture::clear();
     Widget* root = CCSGUIReaderEx::shareReaderEx()->widgetFromJsonFile(
         name.c_str(), encrypted ? "fuzz-layout-key" : "", encrypted ? "enc" : "", async);
     if (root) {
         check(layoutFuzzDepth(root) <= 4 * kLayoutMaxWidgetDepth, "a tree deeper than the widget bound");
-        check(layoutFuzzRefusals() == 0, "a built layout logged as refused");
+        check(layoutFuzzRefusals(nameRead) == 0, "a built layout logged as refused");
     } else {
-        check(layoutFuzzRefusals() == 1, "a refused layout without exactly one line");
+        check(layoutFuzzRefusals(nameRead) == 1, "a refused layout without exactly one line");
     }
     check(!AsyncLoaderHelper::getInstance()->getAsyncMode(), "the async switch was not restored");
     PoolManager::drainBottom();

@@ -68,7 +68,13 @@ public:
     void onPressStateChangedToNormal() override { states.push_back("normal"); }
     void onPressStateChangedToPressed() override { states.push_back("pressed"); }
     void onPressStateChangedToDisabled() override { states.push_back("disabled"); }
+    // As containers do: the cancel's location is read from the touch.
+    void onTouchCancelled(CCTouch* touch, CCEvent* event) override {
+        cancelledAt = touch->getLocation();
+        Widget::onTouchCancelled(touch, event);
+    }
     std::vector<std::string> states;
+    CCPoint cancelledAt;
 };
 
 typedef std::vector<std::string> Lines;
@@ -255,6 +261,7 @@ TEST_P(GuiRemovalTest, ListenerRemovesDuringItsOwnEvent) {
     inject(CCTOUCHENDED, 205, 200);
     EXPECT_TRUE(removed);
     EXPECT_EQ(c.expected, journal.lines);
+    if (c.expected.back() == "button:canceled") EXPECT_EQ(CCPoint(205, 200), button->cancelledAt);
     step(2);  // the kept references go with the frame's pool
     inject(CCTOUCHBEGAN, 200, 200, 2);
     inject(CCTOUCHENDED, 200, 200, 2);

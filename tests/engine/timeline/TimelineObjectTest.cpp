@@ -98,6 +98,20 @@ TEST_F(TimelineObjectTest, TheTrailingCallFollowsTheFirstNodeWithAnAction) {
     for (frames = 1; frames <= 200; ++frames) step();
     EXPECT_EQ(1, calls);
     EXPECT_EQ(120, frameOfCall);  // the second node's two seconds
+
+    o->getActionNodes().at(1)->setObject(nullptr);  // nothing plays: the call comes at once
+    frames = 0;
+    o->play(CCCallFunc::create([&] {
+        ++calls;
+        frameOfCall = frames;
+    }));
+    EXPECT_EQ(2, calls);
+    EXPECT_EQ(0, frameOfCall);
+    EXPECT_FALSE(o->isPlaying());
+    o->setLoop(true);
+    o->play(CCCallFunc::create([&] { ++calls; }));
+    step(10);
+    EXPECT_EQ(3, calls);
 }
 
 TEST_F(TimelineObjectTest, LoopingReplaysFromFrameZeroWhenEveryNodeIsDone) {
