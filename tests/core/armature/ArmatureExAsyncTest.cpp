@@ -114,8 +114,8 @@ TEST_F(ArmatureExAsyncTest, EveryFailureKindIsReportedOnce) {
 }
 
 TEST_F(ArmatureExAsyncTest, AnArmatureDroppedWhileLoadingHearsNothing) {
-    // Dropped at each stage: before the data, before the parse, while its
-    // atlases load, before the completion step.
+    // Dropped at each stage: before the data, while the config is parsed,
+    // while its atlases load, before the completion step.
     const int stages[] = {0, 1, 2, 3};
     for (int stage : stages) {
         SCOPED_TRACE(stage);
@@ -125,6 +125,11 @@ TEST_F(ArmatureExAsyncTest, AnArmatureDroppedWhileLoadingHearsNothing) {
         engine::CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
         loadAsync("a", "hero", "arm/hero.json");
         settle(stage);
+        // Where the load stands: the data in (from stage 1), the atlases
+        // waited for (stage 2), all in with the completion step queued (3).
+        EXPECT_EQ(stage >= 1, engine::CCArmatureDataManager::sharedArmatureDataManager()->isConfigLoaded("arm/hero.json"));
+        EXPECT_EQ(stage == 2 ? 2u : 0u, armature()->pendingAtlasLoads());
+        EXPECT_FALSE(armature()->isLoaded());
         lua("a:removeFromParentAndCleanup(true)\na = nil\ncollectgarbage()");
         engine::PoolManager::drainBottom();  // the end of the frame the script ran in
         settle();
