@@ -289,3 +289,16 @@ TEST(ArmatureExTeardownTest, TheHostTeardownStopsThePool) {
     EXPECT_TRUE(CCArmatureEx::threadPool()->IsStopped());
     EXPECT_EQ(0u, CCArmatureEx::threadPool()->GetThreadCount());
 }
+
+TEST(ArmatureExTeardownTest, LoadsStillUnderWayAtTheHostTeardownLeaveNothing) {
+    // One armature waiting for its data, one for its atlas: the host goes
+    // away; LeakSanitizer checks that nothing stays behind.
+    {
+        vorn_test::ScriptHost host(vorn_test::heroFiles());
+        ASSERT_EQ("", host.run("a = CCArmatureEx:createFromJsonAsync('hero', 'arm/hero.json')\nscene:addChild(a)\n"
+                               "x = CCArmatureEx:createFromXML('hero', 'arm/hero.xml', 'arm/hero0.plist', true)\n"
+                               "scene:addChild(x)\n"
+                               "x:setAsyncLoadHandler(function() error('no load event at the teardown') end)"));
+    }
+    EXPECT_EQ(0u, CCArmatureEx::loadsUnderWay());
+}
