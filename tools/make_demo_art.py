@@ -7,14 +7,24 @@
   backdrop.png                         a sky gradient, loaded in the background
   popup.png                            a small card shown and then released
 
+and the demo's animated character under examples/demo/res/armature:
+
+  knight.png / knight.plist           the knight's parts in one atlas
+  knight.json                          the knight's armature (bones, an "idle"
+                                       loop and an "attack" with frame events) in
+                                       the engine's armature format
+                                       (engine/armature/FORMAT.md)
+
 Everything is drawn here from simple shapes; run it again to regenerate.
 """
+import json
 import math
 import os
 import struct
 import zlib
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "examples", "demo", "res", "images")
+ARMATURE_OUT = os.path.join(os.path.dirname(__file__), "..", "examples", "demo", "res", "armature")
 
 
 def write_png(path, width, height, pixel):
@@ -125,6 +135,139 @@ def main():
         return (220, 90, 60, 255) if stripe else (240, 150, 80, 255)
 
     write_png(os.path.join(OUT, "popup.png"), 64, 40, popup)
+    write_knight()
+
+
+def rounded_box(w, h, r, x, y):
+    """Coverage of a w x h box with corners of radius r at pixel (x, y)."""
+    cx = min(max(x + 0.5, r), w - r)
+    cy = min(max(y + 0.5, r), h - r)
+    return max(0.0, min(1.0, r - math.hypot(x + 0.5 - cx, y + 0.5 - cy) + 0.5))
+
+
+# The knight's parts: name -> (width, height, pixel function).
+def knight_body(x, y):
+    c = rounded_box(32, 40, 8, x, y)
+    belt = 26 <= y < 30
+    r, g, b = (120, 80, 40) if belt else (60, 90, 170)
+    return (r, g, b, clamp(255 * c))
+
+
+def knight_head(x, y):
+    c = disc(14, 14, 13, x, y)
+    if c <= 0:
+        return (0, 0, 0, 0)
+    visor = 9 <= y < 14 and 5 <= x < 23
+    eye = disc(10, 11, 2, x, y) + disc(18, 11, 2, x, y)
+    if visor:
+        return (clamp(40 + 200 * eye), clamp(40 + 200 * eye), clamp(60 + 180 * eye), clamp(255 * c))
+    return (190, 195, 205, clamp(255 * c))
+
+
+def knight_arm(x, y):
+    c = rounded_box(10, 28, 4, x, y)
+    return (50, 75, 150, clamp(255 * c))
+
+
+def knight_sword(x, y):
+    if y < 8:  # hilt and guard
+        guard = 5 <= y < 8
+        if guard or 2 <= x < 6:
+            return (220, 180, 60, 255)
+        return (0, 0, 0, 0)
+    if 2 <= x < 6 or (y >= 36 and 3 <= x < 5):
+        shine = 1 if x == 2 else 0
+        return (clamp(200 + 50 * shine), clamp(205 + 50 * shine), 220, 255)
+    return (0, 0, 0, 0)
+
+
+def knight_leg(x, y):
+    c = rounded_box(12, 26, 4, x, y)
+    boot = y >= 18
+    r, g, b = (70, 50, 35) if boot else (40, 45, 70)
+    return (r, g, b, clamp(255 * c))
+
+
+KNIGHT_PARTS = [
+    ("body.png", 0, 0, 32, 40, knight_body),
+    ("head.png", 34, 0, 28, 28, knight_head),
+    ("arm.png", 64, 0, 10, 28, knight_arm),
+    ("sword.png", 76, 0, 8, 44, knight_sword),
+    ("leg.png", 86, 0, 12, 26, knight_leg),
+]
+
+
+def knight_key(frame, **values):
+    key = {"frame": frame}
+    key.update(values)
+    return key
+
+
+def write_knight():
+    os.makedirs(ARMATURE_OUT, exist_ok=True)
+
+    def atlas(x, y):
+        for _, fx, fy, w, h, fn in KNIGHT_PARTS:
+            if fx <= x < fx + w and fy <= y < fy + h:
+                return fn(x - fx, y - fy)
+        return (0, 0, 0, 0)
+
+    write_png(os.path.join(ARMATURE_OUT, "knight.png"), 128, 64, atlas)
+    frames = "".join(
+        "<key>%s</key><dict><key>frame</key><string>{{%d,%d},{%d,%d}}</string>"
+        "<key>offset</key><string>{0,0}</string><key>rotated</key><false/>"
+        "<key>sourceSize</key><string>{%d,%d}</string></dict>\n" % (name, fx, fy, w, h, w, h)
+        for name, fx, fy, w, h, _ in KNIGHT_PARTS)
+    with open(os.path.join(ARMATURE_OUT, "knight.plist"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>\n<key>frames</key><dict>\n'
+                + frames + "</dict>\n<key>metadata</key><dict><key>format</key><integer>2</integer></dict>\n"
+                "</dict></plist>\n")
+
+    def bone(name, z, frame, parent=""):
+        return {"name": name, "parent": parent, "z": z, "displays": [{"type": "frame", "name": frame}]}
+
+    bones = [bone("leg_l", 0, "leg.png"), bone("leg_r", 0, "leg.png"), bone("body", 1, "body.png"),
+             bone("head", 3, "head.png", "body"), bone("sword", 2, "sword.png", "body"),
+             bone("arm", 4, "arm.png", "body")]
+    # Poses: the legs stand, the body sits on them, the arm hangs at the
+    # body's right with the sword in its hand.
+    still = {"leg_l": [knight_key(0, x=-8, y=13)], "leg_r": [knight_key(0, x=8, y=13)]}
+    idle = dict(still)
+    idle["body"] = [knight_key(0, y=44), knight_key(20, y=47), knight_key(39, y=44)]
+    idle["head"] = [knight_key(0, y=30), knight_key(20, y=31, rotation=-6), knight_key(39, y=30)]
+    idle["arm"] = [knight_key(0, x=17, y=2, rotation=8), knight_key(20, x=17, y=2, rotation=16),
+                   knight_key(39, x=17, y=2, rotation=8)]
+    idle["sword"] = [knight_key(0, x=21, y=-10, rotation=8), knight_key(20, x=23, y=-10, rotation=16),
+                     knight_key(39, x=21, y=-10, rotation=8)]
+    attack = dict(still)
+    attack["body"] = [knight_key(0, y=44), knight_key(12, x=6, y=42, rotation=8), knight_key(23, y=44)]
+    attack["head"] = [knight_key(0, y=30), knight_key(12, y=30, rotation=4), knight_key(23, y=30)]
+    attack["arm"] = [knight_key(0, x=17, y=2, rotation=8), knight_key(6, x=15, y=8, rotation=-120),
+                     knight_key(12, x=19, y=4, rotation=80), knight_key(23, x=17, y=2, rotation=8)]
+    attack["sword"] = [knight_key(0, x=21, y=-10, rotation=8), knight_key(6, x=6, y=26, rotation=-120),
+                       knight_key(12, x=34, y=2, rotation=80, r=255, g=240, b=150),
+                       knight_key(23, x=21, y=-10, rotation=8)]
+
+    def movement(name, frame_count, loop, poses, events):
+        return {"name": name, "frame_count": frame_count, "loop": loop,
+                "bones": [{"name": n, "frames": poses[n]} for n in sorted(poses)],
+                "events": events}
+
+    knight = {
+        "config_file_path": ["knight.plist"],
+        "armatures": [{
+            "name": "knight",
+            "bones": bones,
+            "movements": [
+                movement("idle", 40, True, idle, [{"frame": 0, "bone": "body", "name": "breath"}]),
+                movement("attack", 24, False, attack, [{"frame": 6, "bone": "arm", "name": "swing"},
+                                                       {"frame": 12, "bone": "sword", "name": "hit"}]),
+            ],
+        }],
+    }
+    with open(os.path.join(ARMATURE_OUT, "knight.json"), "w") as f:
+        json.dump(knight, f, indent=1)
+        f.write("\n")
 
 
 if __name__ == "__main__":

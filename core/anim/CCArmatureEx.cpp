@@ -122,6 +122,15 @@ void armatureParseDone() {
     if (--armatureParsesInFlight() == 0) armatureParseIdle().notify_all();
 }
 
+// Armatures whose load holds a reference on them (main thread only).
+std::vector<CCArmatureEx*>& armaturesLoading() {
+    static std::vector<CCArmatureEx*> loading;
+    return loading;
+}
+// Set while stopAsyncThread ends the loads still under way: the engine is
+// going, so no texture release pass is asked for.
+bool s_armatureThreadsStopping = false;
+
 bool armatureImageCached(const std::string& image) {
     std::string full = CCFileUtils::sharedFileUtils()->fullPathForFilename(image);
     return engine::CCTextureCache::sharedTextureCache()->textureForKey(full) != nullptr;
@@ -260,7 +269,8 @@ CCArmatureEx::~CCArmatureEx() {
         engine::safeRelease(m_animationCallback);
     }
     // The interval delegate leaves the manager's lists in its destructor.
-    if (TextureManger::hasInstance()) TextureManger::getInstance()->releaseUnusedTexture(true);
+    if (!s_armatureThreadsStopping && TextureManger::hasInstance())
+        TextureManger::getInstance()->releaseUnusedTexture(true);
 }
 
 CCArmatureEx* CCArmatureEx::create() {
@@ -349,13 +359,26 @@ bool CCArmatureEx::waitForParsesIdle(double seconds) {
 }
 
 void CCArmatureEx::stopAsyncThread() {
-    work::AutoLock lock(m_lock);
-    // Joins the workers; tasks that did not run are dropped here.
-    if (m_threadPool) m_threadPool->Stop();
-    work::MainThreadQueue::getInstance()->Stop();
+    {
+        work::AutoLock lock(m_lock);
+        // Joins the workers; tasks that did not run are dropped here.
+        if (m_threadPool) m_threadPool->Stop();
+        work::MainThreadQueue::getInstance()->Stop();
+    }
+    // Loads that can no longer complete (their data request, atlas load or
+    // task was dropped) end here, without an event: nothing stays behind.
+    std::vector<CCArmatureEx*> loading = armaturesLoading();
+    s_armatureThreadsStopping = true;
+    for (CCArmatureEx* armature : loading) {
+        auto& live = armaturesLoading();
+        if (std::find(live.begin(), live.end(), armature) != live.end()) armature->abandonLoad();
+    }
+    s_armatureThreadsStopping = false;
 }
 
 work::ThreadPool* CCArmatureEx::threadPool() { return m_threadPool; }
+
+size_t CCArmatureEx::loadsUnderWay() { return armaturesLoading().size(); }
 
 // ---- synchronous creation
 
@@ -479,6 +502,15 @@ void CCArmatureEx::takeLoadReference() {
     m_holdingSelf = true;
     m_loadCompleted = false;
     retain();
+    armaturesLoading().push_back(this);
+}
+
+void CCArmatureEx::dropLoadReference() {
+    if (!m_holdingSelf) return;
+    m_holdingSelf = false;
+    auto& loading = armaturesLoading();
+    loading.erase(std::remove(loading.begin(), loading.end(), this), loading.end());
+    release();  // may be the last reference
 }
 
 // ---- asynchronous creation
@@ -506,10 +538,7 @@ void CCArmatureEx::endQuietly() {
     m_loadCompleted = true;
     m_loaded = true;
     dropAtlasTokens();
-    if (m_holdingSelf) {
-        m_holdingSelf = false;
-        release();  // may be the last reference
-    }
+    dropLoadReference();
 }
 
 void CCArmatureEx::failLoad() {
@@ -518,10 +547,7 @@ void CCArmatureEx::failLoad() {
     dropAtlasTokens();
     retain();
     sendLoadEvent("failed", 1);
-    if (m_holdingSelf) {
-        m_holdingSelf = false;
-        release();
-    }
+    dropLoadReference();
     autorelease();
 }
 
@@ -616,10 +642,7 @@ void CCArmatureEx::onPlistLoadComplete() {
         log("CCArmatureEx: cannot build armature '%s'", m_armatureName.c_str());
         sendLoadEvent("failed", 1);
     }
-    if (m_holdingSelf) {
-        m_holdingSelf = false;
-        release();
-    }
+    dropLoadReference();
     autorelease();
 }
 

@@ -58,7 +58,9 @@
 // main-thread queue and the pool on first use; stopAsyncThread() (called by
 // the host's teardown after the armature data is purged) stops the pool
 // (joining its workers, dropping pending tasks) and then the queue. m_lock
-// guards the thread count and the start and stop of the two runners.
+// guards the thread count and the start and stop of the two runners. Loads
+// still under way when the runners stop can never complete: they end there
+// without an event, and their armatures go.
 //
 // Main thread only, apart from the pool's parsing task.
 #include <map>
@@ -185,6 +187,8 @@ public:
     static void stopAsyncThread();
     // The pool (null before the first armature). For tests and tools.
     static work::ThreadPool* threadPool();
+    // Armatures whose load holds a reference on them.
+    static size_t loadsUnderWay();
     // Waits (bounded) until no config parse is in a worker's hands: every
     // parsed config is then queued for the next frame. For tests and tools.
     static bool waitForParsesIdle(double seconds);
@@ -213,6 +217,7 @@ private:
     // Registers one atlas load; true when the loader took it.
     bool startAtlasLoad(const std::string& plist);
     void takeLoadReference();
+    void dropLoadReference();
     void onPlistLoadComplete();
     // True when nobody but the load (and otherHolders known to the caller)
     // holds the armature.

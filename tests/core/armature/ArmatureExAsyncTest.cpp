@@ -114,17 +114,44 @@ TEST_F(ArmatureExAsyncTest, EveryFailureKindIsReportedOnce) {
 }
 
 TEST_F(ArmatureExAsyncTest, AnArmatureDroppedWhileLoadingHearsNothing) {
-    // Dropped at each stage: before the data, before the parse, while its
-    // atlases load, before the completion step.
-    const int stages[] = {0, 1, 2, 3};
-    for (int stage : stages) {
+    // Dropped at each stage: before the data; once the data is in; while
+    // its atlases load; with every atlas in and the completion step still
+    // to come. Frames are stepped one at a time until the stage is reached.
+    engine::CCArmatureDataManager* manager = engine::CCArmatureDataManager::sharedArmatureDataManager();
+    const std::string atlas = full("arm/hero0.png");
+    auto reached = [&](int stage) {
+        CCArmatureEx* a = armature();
+        bool data = manager->isConfigLoaded("arm/hero.json");
+        switch (stage) {
+        case 1: return data;
+        case 2: return a->pendingAtlasLoads() > 0;
+        case 3: return data && a->pendingAtlasLoads() == 0 && cache()->textureForKey(atlas) != nullptr;
+        default: return true;
+        }
+    };
+    for (int stage = 0; stage < 4; ++stage) {
         SCOPED_TRACE(stage);
         clearGot();
-        engine::CCArmatureDataManager::sharedArmatureDataManager()->removeArmatureFileInfo("arm/hero.json");
-        engine::CCTextureCache::sharedTextureCache()->removeAllTextures();
+        manager->removeArmatureFileInfo("arm/hero.json");
+        cache()->removeAllTextures();
         engine::CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
         loadAsync("a", "hero", "arm/hero.json");
-        settle(stage);
+        for (int round = 0; round < 50 && !reached(stage) && !armature()->isLoaded(); ++round) settle(1);
+        if (stage == 2 && !reached(stage)) {
+            // The atlases came in the very frame that asked for them: there
+            // was no frame to drop the armature in while they loaded.
+            ASSERT_TRUE(armature()->isLoaded() || reached(3));
+        } else {
+            ASSERT_TRUE(reached(stage));
+            // The completion step runs at least one frame after the last
+            // atlas is in: the load has not ended at any of these stages.
+            ASSERT_FALSE(armature()->isLoaded());
+        }
+        if (armature()->isLoaded()) {
+            lua("a:removeFromParentAndCleanup(true)\na = nil\ncollectgarbage()");
+            settle(2);
+            continue;
+        }
         lua("a:removeFromParentAndCleanup(true)\na = nil\ncollectgarbage()");
         engine::PoolManager::drainBottom();  // the end of the frame the script ran in
         settle();
@@ -138,7 +165,7 @@ TEST_F(ArmatureExAsyncTest, TwoArmaturesSharingAnAtlasLoadItOnce) {
     loadAsync("a", "hero", "arm/hero.json");
     loadAsync("b", "hero", "arm/hero.json");
     settle();
-    EXPECT_EQ("a success 0 CCArmatureEx | b success 0 CCArmatureEx", got());
+    EXPECT_EQ("a success 0 CCArmatureEx | b success 0 CCArmatureEx", gotSorted());
     EXPECT_EQ(decodes + 2, cache()->decodeCount());  // hero0.png and sub/hero1.png
     // All atlases cached: the load completes in the step that handles the
     // parsed config, with no atlas load.
@@ -196,8 +223,9 @@ TEST_F(ArmatureExAsyncTest, TheWorkerTaskHoldsNoReference) {
     // The data arrives; the parse is handed to the pool.
     ASSERT_TRUE(engine::CCArmatureDataManager::sharedArmatureDataManager()->waitForWorkerIdle(kWait));
     host.step(1);
-    // The scene and the load's own reference; nothing for the queued task.
-    EXPECT_EQ(2u, a->retainCount());
+    // The scene and the load's own reference (and the atlas loader's, when
+    // the parsed config came back within the frame); nothing for the task.
+    EXPECT_EQ(2u + (a->pendingAtlasLoads() > 0 ? 1u : 0u), a->retainCount());
     settle();
     EXPECT_EQ("a success 0 CCArmatureEx", got());
     EXPECT_EQ(1u, a->retainCount());
@@ -260,4 +288,17 @@ TEST(ArmatureExTeardownTest, TheHostTeardownStopsThePool) {
     }
     EXPECT_TRUE(CCArmatureEx::threadPool()->IsStopped());
     EXPECT_EQ(0u, CCArmatureEx::threadPool()->GetThreadCount());
+}
+
+TEST(ArmatureExTeardownTest, LoadsStillUnderWayAtTheHostTeardownLeaveNothing) {
+    // One armature waiting for its data, one for its atlas: the host goes
+    // away; LeakSanitizer checks that nothing stays behind.
+    {
+        vorn_test::ScriptHost host(vorn_test::heroFiles());
+        ASSERT_EQ("", host.run("a = CCArmatureEx:createFromJsonAsync('hero', 'arm/hero.json')\nscene:addChild(a)\n"
+                               "x = CCArmatureEx:createFromXML('hero', 'arm/hero.xml', 'arm/hero0.plist', true)\n"
+                               "scene:addChild(x)\n"
+                               "x:setAsyncLoadHandler(function() error('no load event at the teardown') end)"));
+    }
+    EXPECT_EQ(0u, CCArmatureEx::loadsUnderWay());
 }

@@ -70,6 +70,9 @@ protected:
     // The `got` table as one text ("a | b | c").
     std::string got() { return eval("table.concat(got, ' | ')"); }
     void clearGot() { lua("got = {}"); }
+    // The same, sorted: for loads whose order the two pool workers decide.
+    std::string gotSorted() { return eval("(function() local t = {} for i, v in ipairs(got) do t[i] = v end "
+                                          "table.sort(t) return table.concat(t, ' | ') end)()"); }
 
     template <class T>
     T* global(const char* name) {

@@ -149,50 +149,50 @@ TEST_F(ArmatureExSyncTest, HandlersThatRemoveTheArmatureDuringItsOwnUpdate) {
 }
 
 TEST_F(ArmatureExSyncTest, ScriptEventsKeepTheArmatureToTheEndOfTheFrame) {
-    // The handlers are called directly, with the scene holding the last
-    // reference: removal inside a handler must not destroy the armature
-    // before the caller is done with it.
-    makeHero();
-    CCArmatureEx* a = armature();
-    lua("a:registerMovementEvent('walk', function(arm) arm:removeFromParentAndCleanup(true) end)\n"
-        "a:registerFrameEvent('step', function(bone) bone:getArmature():removeFromParentAndCleanup(true) end)\n"
-        "a:registerClickEvent(function(arm) arm:removeFromParentAndCleanup(true); got[#got + 1] = 'click' end)\n"
-        "a:registerTouchEvent(function(phase) got[#got + 1] = phase end)\n"
-        "a = nil\ncollectgarbage()");
-    host.step(1);  // the creation's autorelease is drained
-    ASSERT_EQ(1u, a->retainCount());
-    a->getAnimationCallback()->onMovementEvent(a, engine::START, "walk");
-    EXPECT_EQ(1u, CCArmatureManager::getInstance()->armatureSize());
-    EXPECT_GE(a->retainCount(), 1u);
-    host.step(1);
-    EXPECT_EQ(0u, CCArmatureManager::getInstance()->armatureSize());
-
-    makeHero();
-    a = armature();
-    lua("a:registerFrameEvent('step', function(bone) bone:getArmature():removeFromParentAndCleanup(true) end)\n"
-        "a = nil\ncollectgarbage()");
-    host.step(1);
-    a->getAnimationCallback()->onFrameEvent(a->getBone("arm"), "step", 3, 3);
-    EXPECT_EQ(1u, CCArmatureManager::getInstance()->armatureSize());
-    host.step(1);
-    EXPECT_EQ(0u, CCArmatureManager::getInstance()->armatureSize());
-
-    makeHero();
-    a = armature();
-    lua("a:registerClickEvent(function(arm) arm:removeFromParentAndCleanup(true); got[#got + 1] = 'click' end)\n"
-        "a:registerTouchEvent(function(phase) got[#got + 1] = phase end)\n"
-        "a = nil\ncollectgarbage()");
-    host.step(1);
-    engine::CCTouch* touch = new engine::CCTouch();
-    touch->setTouchInfo(1, 100, 100);
-    a->setTouchEnabled(true);
-    ASSERT_TRUE(a->ccTouchBegan(touch, nullptr));
-    a->ccTouchEnded(touch, nullptr);  // click removes; "end" follows on a live armature
-    touch->release();
-    EXPECT_EQ("begin | click | end", got());
-    EXPECT_EQ(1u, CCArmatureManager::getInstance()->armatureSize());
-    host.step(1);
-    EXPECT_EQ(0u, CCArmatureManager::getInstance()->armatureSize());
+    // The handlers are called directly, with a holder node keeping the last
+    // reference, and drop the armature through the holder (no call on the
+    // armature itself): it must live until the caller is done with it, and
+    // go at the end of the frame.
+    struct Case {
+        const char* what;
+        const char* registration;
+    };
+    const Case cases[] = {
+        {"movement", "a:registerMovementEvent('walk', function(arm) holder:removeAllChildrenWithCleanup(true) end)"},
+        {"frame", "a:registerFrameEvent('step', function(bone) holder:removeAllChildrenWithCleanup(true) end)"},
+        {"click", "a:registerClickEvent(function(arm) holder:removeAllChildrenWithCleanup(true)\n"
+                  "  got[#got + 1] = 'click' end)\n"
+                  "a:registerTouchEvent(function(phase) got[#got + 1] = phase end)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearGot();
+        lua("holder = CCNode:create()\nscene:addChild(holder)\n"
+            "a = CCArmatureEx:createFromJson('hero', 'arm/hero.json')\nholder:addChild(a)\n" +
+            std::string(c.registration) + "\na = nil\ncollectgarbage()");
+        host.step(1);  // the creation's autoreleases are drained
+        CCArmatureEx* a = armature();
+        ASSERT_EQ(nullptr, a);
+        a = static_cast<CCArmatureEx*>(global<CCNode>("holder")->getChildren().at(0));
+        ASSERT_EQ(1u, a->retainCount());
+        if (std::string(c.what) == "movement") {
+            a->getAnimationCallback()->onMovementEvent(a, engine::START, "walk");
+        } else if (std::string(c.what) == "frame") {
+            a->getAnimationCallback()->onFrameEvent(a->getBone("arm"), "step", 3, 3);
+        } else {
+            engine::CCTouch* touch = new engine::CCTouch();
+            touch->setTouchInfo(1, 100, 100);
+            a->setTouchEnabled(true);
+            ASSERT_TRUE(a->ccTouchBegan(touch, nullptr));
+            a->ccTouchEnded(touch, nullptr);  // the click drops it; "end" follows on a live armature
+            touch->release();
+            EXPECT_EQ("begin | click | end", got());
+        }
+        EXPECT_EQ(1u, CCArmatureManager::getInstance()->armatureSize());
+        host.step(1);
+        EXPECT_EQ(0u, CCArmatureManager::getInstance()->armatureSize());
+        lua("holder:removeFromParentAndCleanup(true)\nholder = nil");
+    }
 }
 
 TEST_F(ArmatureExSyncTest, ALateEventOnTheCallbackFindsNoArmature) {

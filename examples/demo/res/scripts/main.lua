@@ -38,6 +38,8 @@ local texture_demo = require("texture_demo")
 texture_demo.start(scene)
 local layout_demo = require("layout_demo")
 layout_demo.start(scene)
+local armature_demo = require("armature_demo")
+armature_demo.start(scene)
 
 -- Messages travel as packed binary records; show one round trip.
 local record = struct.pack("<I2I4s", 42, 1000, "hello")
@@ -101,9 +103,11 @@ entry = director:getScheduler():scheduleScriptFunc(function(dt)
     -- (workers and the server may lag behind frames run back to back with
     -- --fast: give up after 20 s of real time).
     local waited = (FuncHelperUtil:getTickCount() - startTick) % 4294967296
-    if elapsed >= 3.0 and ((pathAnswered and net_demo.done and update_demo.done and texture_demo.done and layout_demo.done) or waited >= 20000) then
+    if elapsed >= 3.0 and ((pathAnswered and net_demo.done and update_demo.done and texture_demo.done
+                            and layout_demo.done and armature_demo.done) or waited >= 20000) then
         print("[demo] textures: " .. tostring(texture_demo.done or "timed out"))
         print("[demo] layout: " .. tostring(layout_demo.done or "timed out"))
+        print("[demo] armature: " .. tostring(armature_demo.done or "timed out"))
         print("[demo] net: " .. tostring(net_demo.done or "timed out"))
         print("[demo] update: " .. tostring(update_demo.done or "timed out"))
         director:getScheduler():unscheduleScriptEntry(entry)
