@@ -165,6 +165,12 @@ void TextField::setPasswordStyleText(const std::string& styleText) {
     textFieldDisplayChanged();
 }
 
+void TextField::ignoreContentAdaptWithSize(bool ignore) {
+    // The label's area follows the widget only while it does not ignore its size.
+    if (ignore && m_textFieldRenderer) m_textFieldRenderer->setDimensions(CCSize());
+    Widget::ignoreContentAdaptWithSize(ignore);
+}
+
 void TextField::onSizeChanged() {
     Widget::onSizeChanged();
     const CCSize& size = getContentSize();

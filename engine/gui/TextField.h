@@ -86,6 +86,7 @@ public:
     void initRenderer() override;
     CCNode* getVirtualRenderer() override;
     CCSize getVirtualRendererSize() const override;
+    void ignoreContentAdaptWithSize(bool ignore) override;
     void onSizeChanged() override;
     void onTouchEnded(CCTouch* touch, CCEvent* event) override;
     Widget* createCloneInstance() override;

@@ -45,6 +45,19 @@ TEST_F(CheckBoxTest, TapTogglesAndTellsTheFamilyAfterTheTouchEvents) {
               journal.lines);
 }
 
+TEST_F(CheckBoxTest, ImagesKeepTheirSizeUntilTheBoxTakesOneOfItsOwn) {
+    EXPECT_FLOAT_EQ(1.0f, box->getFrontCrossRenderer()->getScaleX());
+    EXPECT_EQ(CCPoint(15, 15), box->getFrontCrossRenderer()->getPosition());
+    box->ignoreContentAdaptWithSize(false);
+    box->setSize(CCSize(60, 90));
+    EXPECT_FLOAT_EQ(3.0f, box->getFrontCrossRenderer()->getScaleX());
+    EXPECT_FLOAT_EQ(4.5f, box->getFrontCrossRenderer()->getScaleY());
+    EXPECT_FLOAT_EQ(2.0f, box->getBackGroundRenderer()->getScaleX());
+    box->ignoreContentAdaptWithSize(true);
+    EXPECT_EQ(CCSize(30, 30), box->getSize());
+    EXPECT_FLOAT_EQ(1.0f, box->getFrontCrossRenderer()->getScaleY());
+}
+
 TEST_F(CheckBoxTest, TouchEndingOutsideDoesNotToggle) {
     inject(CCTOUCHBEGAN, 100, 100);
     inject(CCTOUCHMOVED, 300, 300);

@@ -108,6 +108,17 @@ TEST_F(TextFieldTest, PasswordShowsOneStylePerCharacterAndPlaceholderWhenEmpty) 
     EXPECT_EQ("name", shown());
 }
 
+TEST_F(TextFieldTest, AreaFollowsTheWidgetOnlyWhileItDoesNotIgnoreItsSize) {
+    field->setText("abc");
+    CCSize own = field->getSize();
+    field->ignoreContentAdaptWithSize(false);
+    field->setSize(CCSize(300, 40));
+    EXPECT_EQ(CCSize(300, 40), field->getLabelRenderer()->getDimensions());
+    field->ignoreContentAdaptWithSize(true);
+    EXPECT_EQ(CCSize(0, 0), field->getLabelRenderer()->getDimensions());
+    EXPECT_EQ(own, field->getSize());
+}
+
 TEST_F(TextFieldTest, AttachAndDetachOpenAndCloseTheKeyboard) {
     CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
     tap(300, 300);
