@@ -132,6 +132,23 @@ TEST_F(TextFieldTest, AttachAndDetachOpenAndCloseTheKeyboard) {
     EXPECT_EQ((std::vector<std::string>{"attach", "detach", "attach", "detach"}), events.lines);
 }
 
+TEST_F(TextFieldTest, AttachingAnotherFieldDetachesTheFirst) {
+    TextField* other = TextField::create();
+    FieldJournal otherEvents;
+    other->addEventListenerTextField(&otherEvents, textfieldeventselector(FieldJournal::onField));
+    group->addWidget(other);
+    field->attachWithIME();
+    other->attachWithIME();
+    EXPECT_FALSE(field->isAttachedWithIME());
+    EXPECT_TRUE(other->isAttachedWithIME());
+    EXPECT_TRUE(CCIMEDispatcher::sharedDispatcher()->isKeyboardOpen());
+    EXPECT_FALSE(field->insertText("x"));
+    EXPECT_TRUE(other->insertText("y"));
+    other->detachWithIME();
+    EXPECT_EQ((std::vector<std::string>{"attach", "detach"}), events.lines);
+    EXPECT_EQ((std::vector<std::string>{"attach", "insert", "detach"}), otherEvents.lines);
+}
+
 TEST_F(TextFieldTest, FieldDestroyedWhileAttachedClosesTheKeyboard) {
     field->attachWithIME();
     group->getRootWidget()->removeChild(field, true);
