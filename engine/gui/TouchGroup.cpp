@@ -20,8 +20,11 @@ void touchGroupCollect(Widget* w, const CCPoint& p, std::vector<Widget*>& out) {
     if (!clipsOut) {
         w->sortAllChildren();
         const std::vector<CCNode*>& children = w->getChildren();
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            if (Widget* c = Widget::asWidgetChild(*it)) touchGroupCollect(c, p, out);
+        const bool hasRenderers = !w->getRendererNodes().empty();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            Widget* c = dynamic_cast<Widget*>(*it);
+            if (c && !(hasRenderers && w->isRendererNode(c))) touchGroupCollect(c, p, out);
+        }
     }
     if (w->isTouchEnabled() && w->hitTest(p)) out.push_back(w);
 }

@@ -208,6 +208,25 @@ TEST_F(GuiTouchTest, UnclaimedTouchGoesOnToLowerDelegates) {
     EXPECT_EQ(nullptr, group->getTouchedWidget(1));
 }
 
+TEST_F(GuiTouchTest, TwoFingersOnTwoWidgetsEachKeepTheirOwn) {
+    StateWidget* other = StateWidget::create();
+    other->setName("other");
+    other->setSize(CCSize(50, 50));
+    other->setPosition(CCPoint(50, 50));
+    other->setTouchEnabled(true);
+    journal.listen(other);
+    panel->addChild(other);
+    inject(CCTOUCHBEGAN, 200, 200, 1);
+    inject(CCTOUCHBEGAN, 50, 50, 2);
+    EXPECT_EQ(button, group->getTouchedWidget(1));
+    EXPECT_EQ(other, group->getTouchedWidget(2));
+    inject(CCTOUCHMOVED, 300, 300, 1);  // finger 1 leaves the button
+    inject(CCTOUCHENDED, 55, 55, 2);
+    inject(CCTOUCHENDED, 300, 300, 1);
+    EXPECT_EQ((Lines{"button:began", "other:began", "button:moved", "other:ended", "other:click", "button:canceled"}),
+              journal.lines);
+}
+
 TEST_F(GuiTouchTest, HiddenGroupTakesNoTouches) {
     group->setVisible(false);
     inject(CCTOUCHBEGAN, 200, 200);
