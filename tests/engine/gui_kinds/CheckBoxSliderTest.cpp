@@ -7,6 +7,7 @@
 #include "engine/gui/CheckBox.h"
 #include "engine/gui/Layout.h"
 #include "engine/gui/Slider.h"
+#include "engine/scene/CCScale9Sprite.h"
 #include "tests/engine/gui_kinds/GuiKindsFixture.h"
 
 using namespace engine;
@@ -163,6 +164,28 @@ TEST_F(SliderTest, PercentCutsTheProgressBar) {
     EXPECT_EQ(100, slider->getPercent());
     EXPECT_FLOAT_EQ(200.0f, slider->getProgressBarRenderer()->getContentSize().width);
     EXPECT_TRUE(journal.lines.empty());
+}
+
+TEST_F(SliderTest, NineSliceBarsFollowTheSliderSize) {
+    slider->setScale9Enabled(true);
+    slider->setCapInsets(CCRect(2, 2, 196, 6));
+    slider->setSize(CCSize(300, 20));
+    slider->setPercent(50);
+    auto* bar = dynamic_cast<CCScale9Sprite*>(slider->getBarRenderer());
+    auto* progress = dynamic_cast<CCScale9Sprite*>(slider->getProgressBarRenderer());
+    ASSERT_NE(nullptr, bar);
+    ASSERT_NE(nullptr, progress);
+    EXPECT_EQ(CCSize(300, 20), bar->getPreferredSize());
+    EXPECT_EQ(CCSize(150, 20), progress->getPreferredSize());
+    EXPECT_EQ(CCRect(2, 2, 196, 6), progress->getCapInsets());
+    EXPECT_FLOAT_EQ(150.0f, slider->getSlidBallNormalRenderer()->getPositionX());
+    Slider* copy = dynamic_cast<Slider*>(slider->clone());
+    ASSERT_NE(nullptr, copy);
+    EXPECT_TRUE(copy->isScale9Enabled());
+    EXPECT_EQ(CCSize(300, 20), copy->getSize());
+    EXPECT_EQ(50, copy->getPercent());
+    slider->setScale9Enabled(false);
+    EXPECT_EQ(CCSize(200, 10), slider->getSize());
 }
 
 }  // namespace
