@@ -59,7 +59,7 @@ public:
 }  // namespace
 
 Layout::Layout() = default;
-Layout::~Layout() = default;
+Layout::~Layout() { safeRelease(m_clippingStencil); }
 
 Layout* Layout::create() {
     Layout* layout = new Layout();
@@ -232,13 +232,27 @@ void Layout::visit() {
         Widget::visit();
         return;
     }
-    // Both clipping kinds clip to the panel's rectangle: a clip record
-    // without a stencil is a rectangle clip for the renderer.
     CCClipRecord clip;
     clip.node = this;
     clip.stencilBox = getClippingWorldRect();
-    clip.hasStencil = false;
+    clip.hasStencil = m_clippingType == LAYOUT_CLIPPING_STENCIL;
     CCDrawLog::pushClip(clip);
+    if (clip.hasStencil) {
+        if (!m_clippingStencil) {
+            m_clippingStencil = CCLayerColor::create(ccc4(255, 255, 255, 255));
+            if (m_clippingStencil) m_clippingStencil->retain();
+        }
+        if (m_clippingStencil) {
+            m_clippingStencil->setContentSize(getSize());
+            m_clippingStencil->setPosition(CCPoint(0, 0));
+            // In this panel's space, as a clipping node draws its stencil.
+            pushTransform(currentTransform().concat(nodeToParentTransform()));
+            CCDrawLog::beginStencil();
+            m_clippingStencil->visit();
+            CCDrawLog::endStencil();
+            popTransform();
+        }
+    }
     Widget::visit();
     CCDrawLog::popClip();
 }
