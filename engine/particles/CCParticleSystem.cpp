@@ -471,6 +471,7 @@ void CCParticleSystem::update(float dt) {
         if (p->timeToLive - dt <= 0) {
             if (i != m_particleCount - 1) m_particles[i] = m_particles[m_particleCount - 1];
             --m_particleCount;
+            m_particles[m_particleCount].timeToLive = kCCParticleSlotFree;
             continue;
         }
         p->timeToLive -= dt;
@@ -528,7 +529,7 @@ void CCParticleSystem::setTotalParticles(unsigned int total) {
         total = kMaxTotalParticles;
     }
     if (total == m_totalParticles && m_particles.size() == total) return;
-    m_particles.resize(total);
+    m_particles.resize(total);  // new slots are free
     m_totalParticles = total;
     if (m_particleCount > total) m_particleCount = total;
     particleStoreResized();

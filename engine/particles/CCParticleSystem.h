@@ -25,6 +25,10 @@
 //      removes itself from its parent.
 // Subclasses that keep per-particle records of their own can mirror rule 1
 // and rule 2 index for index (the accumulator and the count are readable).
+// Slots that hold no live particle (at and beyond the count) read as
+// particles with kCCParticleSlotFree remaining life, so a record check that
+// runs before this update's emission never sees an unborn particle die.
+// Slots keep that value until a particle is emitted into them.
 //
 // Random numbers: each particle draws its variances in a fixed order from
 // the engine's random source (engine::Random, seed it for a repeatable
@@ -60,6 +64,9 @@ enum {
     kCCParticleStartRadiusEqualToEndRadius = -1,
 };
 
+// The remaining life of a slot without a live particle.
+constexpr float kCCParticleSlotFree = 3.4e38f;
+
 enum {
     kCCParticleModeGravity = 0,
     kCCParticleModeRadius = 1,
@@ -87,7 +94,7 @@ struct CCParticle {
     float deltaSize = 0;  // per second
     float rotation = 0;   // degrees, clockwise
     float deltaRotation = 0;
-    float timeToLive = 0;  // remaining life, seconds
+    float timeToLive = kCCParticleSlotFree;  // remaining life, seconds
     // Gravity mode.
     CCPoint dir;  // velocity, points per second
     float radialAccel = 0;

@@ -48,6 +48,58 @@ public:
     }
 };
 
+// Keeps one record per particle by the accumulate-and-emit rule and the
+// last-into-the-dead-slot rule, run before the engine's own update; each
+// record learns its particle's identity (its spin rate) at the first quad
+// hook and checks it at every later one.
+class RecordedParticles : public CCParticleSystemQuad {
+public:
+    struct Record {
+        float id = 0;
+    };
+    std::vector<Record> records;
+    float accumulator = 0;
+    unsigned int mismatches = 0, checks = 0, deaths = 0;
+    void update(float dt) override {
+        if (isActive() && getEmissionRate() != 0) {
+            accumulator += dt;
+            while (records.size() < getTotalParticles() && 1.0f / getEmissionRate() < accumulator) {
+                records.push_back(Record());
+                accumulator -= 1.0f / getEmissionRate();
+            }
+        }
+        // The particles move only in the engine's update, so the lives are
+        // looked at through a copy that takes the same moves (slots not yet
+        // emitted into read as free).
+        std::vector<float> lives(records.size());
+        for (size_t i = 0; i < lives.size(); ++i) lives[i] = getParticles()[i].timeToLive;
+        for (size_t i = 0; i < records.size();) {
+            if (lives[i] - dt <= 0) {
+                records[i] = records.back();
+                records.pop_back();
+                lives[i] = lives.back();
+                lives.pop_back();
+                ++deaths;
+            } else {
+                ++i;
+            }
+        }
+        CCParticleSystemQuad::update(dt);
+    }
+    void updateQuadWithParticle(CCParticle* particle, const CCPoint& newPosition) override {
+        size_t index = static_cast<size_t>(particle - getParticles());
+        if (index >= records.size()) {
+            ++mismatches;
+        } else if (records[index].id == 0) {
+            records[index].id = particle->deltaRotation;
+        } else {
+            ++checks;
+            if (records[index].id != particle->deltaRotation) ++mismatches;
+        }
+        CCParticleSystemQuad::updateQuadWithParticle(particle, newPosition);
+    }
+};
+
 CCPoint particleQuadCentre(const ccV3F_C4B_T2F_Quad& q) {
     return CCPoint((q.bl.vertices.x + q.tr.vertices.x) / 2, (q.bl.vertices.y + q.tr.vertices.y) / 2);
 }
@@ -145,6 +197,9 @@ TEST_F(ParticleSystemTest, ADeadParticleIsReplacedByTheLastAndLookedAtAgain) {
         std::vector<float> got;
         for (unsigned int i = 0; i < p->getParticleCount(); ++i) got.push_back(p->getParticles()[i].size);
         EXPECT_EQ(got, c.survivors);
+        // Vacated and never used slots read as free (never dying).
+        for (unsigned int i = p->getParticleCount(); i < p->getTotalParticles(); ++i)
+            EXPECT_EQ(p->getParticles()[i].timeToLive, kCCParticleSlotFree) << i;
         p->removeFromParent();
     }
 }
@@ -327,4 +382,25 @@ TEST_F(ParticleSystemTest, ColoursFollowTheOpacityRule) {
     c = p->quadForParticle(0)->bl.colors;
     EXPECT_EQ(c.r, 128);
     EXPECT_EQ(c.g, 64);
+}
+
+TEST_F(ParticleSystemTest, RecordsKeptByTheSameRulesStayInStepWithTheParticles) {
+    RecordedParticles* p = new RecordedParticles();
+    ASSERT_TRUE(p->initWithTotalParticles(60));
+    p->autorelease();
+    p->setTexture(CCTextureCache::sharedTextureCache()->addImage(dir.path() + "/spark.png"));
+    p->setEmissionRate(90);
+    p->setLife(0.4f);
+    p->setLifeVar(0.3f);  // lives from 0.1 s: many deaths, often side by side
+    p->setStartSpinVar(180);
+    p->setEndSpinVar(180);
+    p->setRandomSeed(7);
+    scene->addChild(p);
+    for (int frame = 0; frame < 240; ++frame) {
+        step();
+        ASSERT_EQ(p->records.size(), p->getParticleCount()) << "frame " << frame;
+    }
+    EXPECT_EQ(p->mismatches, 0u);
+    EXPECT_GT(p->checks, 1000u);
+    EXPECT_GT(p->deaths, 200u);
 }
