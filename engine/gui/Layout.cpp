@@ -228,8 +228,10 @@ void Layout::removeChild(CCNode* child, bool cleanup) {
     requestDoLayout();
 }
 
-void Layout::removeAllChildren() {
-    Widget::removeAllChildren();
+void Layout::removeAllChildren() { removeAllChildrenWithCleanup(true); }
+
+void Layout::removeAllChildrenWithCleanup(bool cleanup) {
+    Widget::removeAllChildrenWithCleanup(cleanup);
     requestDoLayout();
 }
 

@@ -33,7 +33,8 @@
 //     panel at the aligned corner or edge centre, or beside the sibling
 //     whose relative name its parameter names (placed first), with the
 //     margins applied away from the edge it is aligned to. A child without
-//     a parameter, or whose sibling is missing, keeps its position.
+//     a parameter, with RELATIVE_ALIGN_NONE, or whose sibling is missing,
+//     keeps its position; a chain that refers back to itself ends there.
 // Positions are set for the child's anchor point (the rectangle is placed,
 // the anchor follows).
 #include <string>
@@ -108,6 +109,7 @@ public:
     void addChild(CCNode* child, int zOrder, int tag) override;
     void removeChild(CCNode* child, bool cleanup = true) override;
     void removeAllChildren() override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
 
     void visit() override;
     void onSizeChanged() override;

@@ -1,6 +1,7 @@
 #include "engine/gui/TouchGroup.h"
 
 #include "engine/director/CCDirector.h"
+#include "engine/director/CCEvent.h"
 #include "engine/director/CCTouch.h"
 #include "engine/director/CCTouchDispatcher.h"
 #include "engine/gui/Layout.h"
@@ -19,8 +20,11 @@ void touchGroupCollect(Widget* w, const CCPoint& p, std::vector<Widget*>& out) {
     if (!clipsOut) {
         w->sortAllChildren();
         const std::vector<CCNode*>& children = w->getChildren();
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            if (Widget* c = Widget::asWidgetChild(*it)) touchGroupCollect(c, p, out);
+        const bool hasRenderers = !w->getRendererNodes().empty();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            Widget* c = dynamic_cast<Widget*>(*it);
+            if (c && !(hasRenderers && w->isRendererNode(c))) touchGroupCollect(c, p, out);
+        }
     }
     if (w->isTouchEnabled() && w->hitTest(p)) out.push_back(w);
 }
@@ -52,18 +56,24 @@ bool TouchGroup::init() {
     return true;
 }
 
+void TouchGroup::setContentSize(const CCSize& size) {
+    CCLayer::setContentSize(size);
+    if (m_rootWidget) m_rootWidget->setSize(size);
+}
+
 void TouchGroup::onEnter() { CCLayer::onEnter(); }
 
 void TouchGroup::onExit() {
     CCLayer::onExit();
     // Touches held now never get their later phases: cancel them.
-    std::map<int, Widget*> held;
+    std::map<int, HeldTouch> held;
     held.swap(m_touchTargets);
     retain();
     for (auto& entry : held) {
-        Widget* w = entry.second;
-        if (holdsInTree(w)) w->onTouchCancelled(nullptr, nullptr);
+        Widget* w = entry.second.widget;
+        if (holdsInTree(w)) w->onTouchCancelled(entry.second.touch, CCEvent::create());
         w->autorelease();
+        entry.second.touch->autorelease();
     }
     autorelease();
 }
@@ -96,7 +106,7 @@ Widget* TouchGroup::getWidgetByTag(int tag) const { return UIHelper::seekWidgetB
 
 Widget* TouchGroup::getTouchedWidget(int touchId) const {
     auto it = m_touchTargets.find(touchId);
-    return it == m_touchTargets.end() ? nullptr : it->second;
+    return it == m_touchTargets.end() ? nullptr : it->second.widget;
 }
 
 Widget* TouchGroup::findTouchTarget(const CCPoint& worldPoint) const {
@@ -115,15 +125,19 @@ bool TouchGroup::holdsInTree(Widget* widget) const {
 void TouchGroup::releaseTouch(int touchId) {
     auto it = m_touchTargets.find(touchId);
     if (it == m_touchTargets.end()) return;
-    Widget* w = it->second;
+    HeldTouch held = it->second;
     m_touchTargets.erase(it);
-    w->autorelease();
+    held.widget->autorelease();
+    held.touch->autorelease();
 }
 
 void TouchGroup::releaseAllTouches() {
-    std::map<int, Widget*> held;
+    std::map<int, HeldTouch> held;
     held.swap(m_touchTargets);
-    for (auto& entry : held) entry.second->release();
+    for (auto& entry : held) {
+        entry.second.widget->release();
+        entry.second.touch->release();
+    }
 }
 
 // ---- touches
@@ -149,8 +163,12 @@ bool TouchGroup::dispatchTouchBegan(CCTouch* touch, CCEvent* event) {
     }
     if (holder) {
         holder->retain();
+        touch->retain();
         releaseTouch(touch->getID());
-        m_touchTargets[touch->getID()] = holder;
+        HeldTouch held;
+        held.widget = holder;
+        held.touch = touch;
+        m_touchTargets[touch->getID()] = held;
     }
     for (Widget* w : hits) w->autorelease();
     return holder != nullptr;
@@ -182,11 +200,12 @@ void TouchGroup::ccTouchEnded(CCTouch* touch, CCEvent* event) {
     if (!touch) return;
     auto it = m_touchTargets.find(touch->getID());
     if (it == m_touchTargets.end()) return;
-    Widget* w = it->second;  // the map's reference moves here
+    HeldTouch held = it->second;  // the map's references move here
     m_touchTargets.erase(it);
     retain();
-    if (holdsInTree(w)) w->onTouchEnded(touch, event);
-    w->autorelease();
+    if (holdsInTree(held.widget)) held.widget->onTouchEnded(touch, event);
+    held.widget->autorelease();
+    held.touch->autorelease();
     autorelease();
 }
 
@@ -194,11 +213,12 @@ void TouchGroup::ccTouchCancelled(CCTouch* touch, CCEvent* event) {
     if (!touch) return;
     auto it = m_touchTargets.find(touch->getID());
     if (it == m_touchTargets.end()) return;
-    Widget* w = it->second;
+    HeldTouch held = it->second;
     m_touchTargets.erase(it);
     retain();
-    if (holdsInTree(w)) w->onTouchCancelled(touch, event);
-    w->autorelease();
+    if (holdsInTree(held.widget)) held.widget->onTouchCancelled(touch, event);
+    held.widget->autorelease();
+    held.touch->autorelease();
     autorelease();
 }
 

@@ -38,6 +38,8 @@ public:
     static TouchGroup* create();
     bool init() override;
 
+    // The root widget follows the layer's size.
+    void setContentSize(const CCSize& size) override;
     void onEnter() override;
     void onExit() override;
     void registerWithTouchDispatcher() override;
@@ -76,7 +78,12 @@ protected:
     void releaseAllTouches();
 
     Layout* m_rootWidget = nullptr;        // child, retained
-    std::map<int, Widget*> m_touchTargets;  // touch id -> widget (retained)
+    // A touch a widget holds: both retained until the touch ends.
+    struct HeldTouch {
+        Widget* widget = nullptr;
+        CCTouch* touch = nullptr;
+    };
+    std::map<int, HeldTouch> m_touchTargets;  // by touch id
 };
 
 }  // namespace engine

@@ -388,10 +388,11 @@ void Widget::checkChildInfo(int phase, Widget* sender, const CCPoint& point) {
 
 bool Widget::onTouchBegan(CCTouch* touch, CCEvent* event) {
     (void)event;
-    retain();
     m_touchStartPos = touch ? touch->getLocation() : CCPoint();
     m_touchMovePos = m_touchStartPos;
-    m_hit = true;
+    m_hit = touch && m_enabled && isTouchEnabled() && hitTest(m_touchStartPos);
+    if (!m_hit) return false;
+    retain();
     setFocused(true);
     reportToParent(WIDGET_TOUCH_PHASE_BEGAN, m_touchStartPos);
     pushDownEvent();

@@ -30,8 +30,10 @@
 // Touches. A widget does not register with the touch dispatcher itself: a
 // TouchGroup hit-tests its tree and calls onTouchBegan/Moved/Ended/Cancelled
 // of the widget that claims the touch. The default handlers:
-//   began: focus on, hit flag, start position, the parent's child hook
-//          (phase 0), touch event BEGAN; returns true (claims).
+//   began: start position; the hit flag := enabled, touch enabled and
+//          hitTest; without a hit nothing else happens and it returns false;
+//          with one: focus on, the parent's child hook (phase 0), touch
+//          event BEGAN, and it returns true (claims).
 //   moved: move position, focus follows hitTest (the highlight follows),
 //          child hook (1), MOVED.
 //   ended: end position; the focus is noted and dropped; child hook (2);
@@ -148,6 +150,9 @@ public:
 
     // ---- geometry
     virtual void setSize(const CCSize& size);
+    // The same as setSize (every route to a widget's size updates its
+    // children's percents and calls onSizeChanged).
+    void setContentSize(const CCSize& size) override { setSize(size); }
     const CCSize& getSize() const { return getContentSize(); }
     const CCSize& getCustomSize() const { return m_customSize; }
     void setSizeType(SizeType type);
@@ -267,11 +272,14 @@ protected:
     // percents, onSizeChanged).
     void applyContentSize(const CCSize& size);
 
-    // Event senders (each keeps this widget alive across the call).
-    void pushDownEvent();    // BEGAN
-    void moveEvent();        // MOVED
-    void releaseUpEvent();   // ENDED, then click
-    void cancelUpEvent();    // CANCELED
+    // Event senders, called by the default touch handlers (each keeps this
+    // widget alive across the call); kinds override them to act on a press
+    // or a release (a check box toggles in releaseUpEvent, then calls the
+    // base).
+    virtual void pushDownEvent();    // BEGAN
+    virtual void moveEvent();        // MOVED
+    virtual void releaseUpEvent();   // ENDED, then click
+    virtual void cancelUpEvent();    // CANCELED
     void sendTouchEvent(TouchEventType type);
     void sendClickEvent();
     // Calls a script handler with (this as getScriptTypeName(), args...),

@@ -9,6 +9,7 @@
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/gui/Layout.h"
 #include "engine/gui/LayoutParameter.h"
+#include "engine/gui/TouchGroup.h"
 #include "engine/gui/UIHelper.h"
 #include "engine/gui/Widget.h"
 #include "engine/scene/CCClippingNode.h"
@@ -447,6 +448,83 @@ TEST_F(GuiGeometryTest, BoundingBoxCoversDescendants) {
     CCRect box = root->getCascadeBoundingBox();
     EXPECT_FLOAT_EQ(10, box.origin.x);
     EXPECT_FLOAT_EQ(170, box.origin.x + box.size.width);
+}
+
+}  // namespace
+
+namespace {
+
+// A kind with a renderer of a natural size.
+class GuiSizedKind : public Widget {
+public:
+    static GuiSizedKind* create() {
+        GuiSizedKind* w = new GuiSizedKind();
+        return autoreleasedIf(w, w->init());
+    }
+    CCSize getVirtualRendererSize() const override { return natural; }
+    void onSizeChanged() override { ++sizeChanges; }
+    void textureArrived(const CCSize& size) {
+        natural = size;
+        updateContentSizeWithTextureSize(size);
+    }
+    CCSize natural = CCSize(30, 20);
+    int sizeChanges = 0;
+};
+
+TEST_F(GuiGeometryTest, IgnoringContentAdaptationUsesTheRendererSize) {
+    GuiSizedKind* w = GuiSizedKind::create();
+    w->setSize(CCSize(100, 50));
+    EXPECT_EQ(CCSize(100, 50), w->getSize());
+    w->ignoreContentAdaptWithSize(true);
+    EXPECT_TRUE(w->isIgnoreContentAdaptWithSize());
+    EXPECT_EQ(CCSize(30, 20), w->getSize());
+    EXPECT_EQ(CCSize(100, 50), w->getCustomSize());
+    w->textureArrived(CCSize(64, 32));
+    EXPECT_EQ(CCSize(64, 32), w->getSize());
+    w->ignoreContentAdaptWithSize(false);
+    EXPECT_EQ(CCSize(100, 50), w->getSize());
+    w->textureArrived(CCSize(8, 8));  // the custom size stays while adapting
+    EXPECT_EQ(CCSize(100, 50), w->getSize());
+    int before = w->sizeChanges;
+    w->setContentSize(CCSize(10, 10));  // the node route is the widget's size too
+    EXPECT_EQ(CCSize(10, 10), w->getSize());
+    EXPECT_EQ(before + 1, w->sizeChanges);
+}
+
+TEST_F(GuiGeometryTest, BrightEnabledAndFocusStates) {
+    Widget* w = Widget::create();
+    EXPECT_EQ(BRIGHT_NORMAL, w->getBrightStyle());
+    w->setFocused(true);
+    EXPECT_EQ(BRIGHT_HIGHLIGHT, w->getBrightStyle());
+    w->setEnabled(false);
+    EXPECT_FALSE(w->isEnabled());
+    EXPECT_FALSE(w->isFocused());
+    w->setEnabled(true);
+    EXPECT_EQ(BRIGHT_NORMAL, w->getBrightStyle());
+    w->setBrightStyle(BRIGHT_HIGHLIGHT);
+    EXPECT_EQ(BRIGHT_HIGHLIGHT, w->getBrightStyle());
+    w->setBright(false);
+    EXPECT_FALSE(w->isBright());
+    w->setBright(true);
+    EXPECT_EQ(BRIGHT_NORMAL, w->getBrightStyle());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GuiGeometryTest, TouchGroupRootFollowsTheLayerAndTheWindow) {
+    TouchGroup* group = TouchGroup::create();
+    EXPECT_EQ(director->getWinSize(), group->getRootWidget()->getSize());
+    Widget* half = Widget::create();
+    half->setSizeType(SIZE_PERCENT);
+    half->setSizePercent(CCPoint(0.5f, 0.5f));
+    group->addWidget(half);
+    EXPECT_EQ(CCSize(480, 320), half->getSize());
+    group->setContentSize(CCSize(200, 100));
+    EXPECT_EQ(CCSize(200, 100), group->getRootWidget()->getSize());
+    EXPECT_EQ(CCSize(100, 50), half->getSize());
+    EXPECT_FALSE(group->getRootWidget()->isTouchEnabled());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/base/CCAutoreleasePool.h"
+#include "engine/director/CCTouch.h"
 #include "engine/director/CCTouchDispatcher.h"
 #include "engine/gui/Layout.h"
 #include "engine/gui/TouchGroup.h"
@@ -67,7 +68,13 @@ public:
     void onPressStateChangedToNormal() override { states.push_back("normal"); }
     void onPressStateChangedToPressed() override { states.push_back("pressed"); }
     void onPressStateChangedToDisabled() override { states.push_back("disabled"); }
+    // As containers do: the cancel's location is read from the touch.
+    void onTouchCancelled(CCTouch* touch, CCEvent* event) override {
+        cancelledAt = touch->getLocation();
+        Widget::onTouchCancelled(touch, event);
+    }
     std::vector<std::string> states;
+    CCPoint cancelledAt;
 };
 
 typedef std::vector<std::string> Lines;
@@ -201,6 +208,25 @@ TEST_F(GuiTouchTest, UnclaimedTouchGoesOnToLowerDelegates) {
     EXPECT_EQ(nullptr, group->getTouchedWidget(1));
 }
 
+TEST_F(GuiTouchTest, TwoFingersOnTwoWidgetsEachKeepTheirOwn) {
+    StateWidget* other = StateWidget::create();
+    other->setName("other");
+    other->setSize(CCSize(50, 50));
+    other->setPosition(CCPoint(50, 50));
+    other->setTouchEnabled(true);
+    journal.listen(other);
+    panel->addChild(other);
+    inject(CCTOUCHBEGAN, 200, 200, 1);
+    inject(CCTOUCHBEGAN, 50, 50, 2);
+    EXPECT_EQ(button, group->getTouchedWidget(1));
+    EXPECT_EQ(other, group->getTouchedWidget(2));
+    inject(CCTOUCHMOVED, 300, 300, 1);  // finger 1 leaves the button
+    inject(CCTOUCHENDED, 55, 55, 2);
+    inject(CCTOUCHENDED, 300, 300, 1);
+    EXPECT_EQ((Lines{"button:began", "other:began", "button:moved", "other:ended", "other:click", "button:canceled"}),
+              journal.lines);
+}
+
 TEST_F(GuiTouchTest, HiddenGroupTakesNoTouches) {
     group->setVisible(false);
     inject(CCTOUCHBEGAN, 200, 200);
@@ -254,6 +280,7 @@ TEST_P(GuiRemovalTest, ListenerRemovesDuringItsOwnEvent) {
     inject(CCTOUCHENDED, 205, 200);
     EXPECT_TRUE(removed);
     EXPECT_EQ(c.expected, journal.lines);
+    if (c.expected.back() == "button:canceled") EXPECT_EQ(CCPoint(205, 200), button->cancelledAt);
     step(2);  // the kept references go with the frame's pool
     inject(CCTOUCHBEGAN, 200, 200, 2);
     inject(CCTOUCHENDED, 200, 200, 2);
@@ -272,5 +299,64 @@ INSTANTIATE_TEST_SUITE_P(
         GuiRemovalCase{"GroupOnEnded", "ended", 2, {"button:began", "button:moved", "button:ended", "button:click"}},
         GuiRemovalCase{"GroupOnMoved", "moved", 2, {"button:began", "button:moved", "button:canceled"}}),
     [](const ::testing::TestParamInfo<GuiRemovalCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+class GuiDirectTouchTest : public vorn_test::SceneFixture {};
+
+// A container calling the base handler itself (as list views do) learns
+// from the hit flag whether the touch was on it.
+TEST_F(GuiDirectTouchTest, BeganWithoutHitClaimsNothing) {
+    Widget* w = Widget::create();
+    w->setSize(CCSize(10, 10));
+    w->setPosition(CCPoint(5, 5));
+    w->setTouchEnabled(true);
+    scene->addChild(w);
+    CCTouch inside, outside;
+    inside.setTouchInfo(1, 5, 5);
+    outside.setTouchInfo(2, 50, 50);
+    EXPECT_FALSE(w->onTouchBegan(&outside, nullptr));
+    EXPECT_FALSE(w->isHit());
+    EXPECT_FALSE(w->isFocused());
+    EXPECT_TRUE(w->onTouchBegan(&inside, nullptr));
+    EXPECT_TRUE(w->isHit());
+    EXPECT_TRUE(w->isFocused());
+    w->onTouchEnded(&inside, nullptr);
+    w->setTouchEnabled(false);
+    EXPECT_FALSE(w->onTouchBegan(&inside, nullptr));
+    w->setTouchEnabled(true);
+    w->setEnabled(false);
+    EXPECT_FALSE(w->onTouchBegan(&inside, nullptr));
+}
+
+// update(dt) runs while scheduled, with the frame's time.
+class GuiTickingWidget : public Widget {
+public:
+    static GuiTickingWidget* create() {
+        GuiTickingWidget* w = new GuiTickingWidget();
+        return autoreleasedIf(w, w->init());
+    }
+    void update(float dt) override {
+        Widget::update(dt);
+        total += dt;
+        ++ticks;
+    }
+    float total = 0;
+    int ticks = 0;
+};
+
+TEST_F(GuiDirectTouchTest, ScheduledUpdateRunsEachFrame) {
+    GuiTickingWidget* w = GuiTickingWidget::create();
+    scene->addChild(w);
+    w->scheduleUpdate();
+    step(3);
+    EXPECT_EQ(3, w->ticks);
+    EXPECT_FLOAT_EQ(3 * kDt, w->total);
+    w->unscheduleUpdate();
+    step();
+    EXPECT_EQ(3, w->ticks);
+}
 
 }  // namespace
