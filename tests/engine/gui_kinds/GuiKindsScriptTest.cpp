@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/script/ScriptHandlerRef.h"
 #include "tests/engine/image/ImageWriters.h"
 #include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/ScriptHost.h"
@@ -80,6 +81,22 @@ TEST(GuiKindsScriptTest, KindsTakeTapsAndTellScriptListeners) {
     EXPECT_EQ("Go 255", host.eval("button:getTitleRenderer():getString() .. ' ' .. button:getTitleColor().g"));
     host.step(1);
     EXPECT_EQ("false", host.eval("tostring(button:isCooling())"));
+}
+
+TEST(GuiKindsScriptTest, SecondListenerOfAFamilyReplacesAndReleasesTheFirst) {
+    vorn_test::ScriptHost host({{"scripts/main.lua", vorn_test::runningSceneMain()}});
+    ASSERT_EQ("", host.run("box = CheckBox:create() box:retain() slider = Slider:create() slider:retain() "
+                           "field = TextField:create() field:retain()"));
+    int before = engine::ScriptHandlerRef::count(host.L());
+    ASSERT_EQ("", host.run("box:addEventListenerCheckBox(function() end) slider:addEventListenerSlider(function() end) "
+                           "field:addEventListenerTextField(function() end)"));
+    EXPECT_EQ(before + 3, engine::ScriptHandlerRef::count(host.L()));
+    ASSERT_EQ("", host.run("box:addEventListenerCheckBox(function() end) slider:addEventListenerSlider(function() end) "
+                           "field:addEventListenerTextField(function() end)"));
+    EXPECT_EQ(before + 3, engine::ScriptHandlerRef::count(host.L()));
+    ASSERT_EQ("", host.run("box:release() slider:release() field:release() box, slider, field = nil, nil, nil"));
+    host.step(2);
+    EXPECT_EQ(before, engine::ScriptHandlerRef::count(host.L()));
 }
 
 TEST(GuiKindsScriptTest, LabelsAndImagesFromScripts) {

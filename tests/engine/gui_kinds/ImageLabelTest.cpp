@@ -11,6 +11,9 @@
 #include "engine/gui/LabelAtlas.h"
 #include "engine/gui/LabelBMFont.h"
 #include "engine/gui/Layout.h"
+#include "engine/gui/LoadingBar.h"
+#include "engine/gui/CheckBox.h"
+#include "engine/gui/Slider.h"
 #include "engine/label/CCBMFontConfiguration.h"
 #include "engine/label/CCLabelTTF.h"
 #include "engine/scene/CCScale9Sprite.h"
@@ -189,6 +192,58 @@ TEST_F(ImageLabelTest, ReplacedRendererIsNotTakenForTheNewOne) {
     auto* nine = dynamic_cast<CCScale9Sprite*>(image->getVirtualRenderer());
     ASSERT_NE(nullptr, nine);
     EXPECT_EQ(CCSize(60, 60), nine->getPreferredSize());
+}
+
+TEST_F(ImageLabelTest, MissingImagesLeaveEveryKindEmptyAndDrawable) {
+    const TextureResType types[] = {UI_TEX_TYPE_LOCAL, UI_TEX_TYPE_PLIST};
+    for (TextureResType type : types) {
+        SCOPED_TRACE(type);
+        std::string name = dir.path() + "/missing.png";
+        ImageView* image = ImageView::create(name, type);
+        Button* button = Button::create(name, name, name, type);
+        CheckBox* box = CheckBox::create();
+        box->loadTextures(name, name, name, name, name, type);
+        LoadingBar* bar = LoadingBar::create();
+        bar->loadTexture(name, type);
+        bar->setPercent(50);
+        Slider* slider = Slider::create();
+        slider->loadBarTexture(name, type);
+        slider->loadProgressBarTexture(name, type);
+        slider->setPercent(50);
+        Widget* all[] = {image, button, box, bar, slider};
+        for (Widget* w : all) {
+            EXPECT_EQ(CCSize(0, 0), w->getSize()) << w->getDescription();
+            group->addWidget(w);
+        }
+        EXPECT_FLOAT_EQ(0.0f, bar->getTotalLength());
+        frame();
+        for (Widget* w : all) group->getRootWidget()->removeChild(w, true);
+    }
+    EXPECT_FALSE(LogCapture::lines().empty());
+}
+
+TEST_F(ImageLabelTest, BarWaitingForItsTextureKeepsFiniteGeometry) {
+    PendingImages hook;
+    setAsyncImageHook(&hook);
+    std::string file = solidPng("late.png", 50, 10, render_test::kGreen);
+    LoadingBar* bar = LoadingBar::create();
+    bar->ignoreContentAdaptWithSize(false);
+    bar->setSize(CCSize(200, 20));
+    bar->loadTexture(file);
+    bar->setPercent(40);
+    group->addWidget(bar);
+    CCNode* r = bar->getBarRenderer();
+    EXPECT_FLOAT_EQ(1.0f, r->getScaleX());  // no texture size yet
+    EXPECT_FLOAT_EQ(1.0f, r->getScaleY());
+    EXPECT_FLOAT_EQ(200.0f, bar->getTotalLength());
+    frame();  // draws nothing for the empty bar
+    hook.complete();
+    EXPECT_FLOAT_EQ(4.0f, r->getScaleX());
+    EXPECT_FLOAT_EQ(2.0f, r->getScaleY());
+    auto* sprite = dynamic_cast<CCSprite*>(r);
+    ASSERT_NE(nullptr, sprite);
+    EXPECT_FLOAT_EQ(20.0f, sprite->getTextureRect().size.width);  // cut to 40 % on arrival
+    EXPECT_EQ(CCPoint(0, 0.5f), r->getAnchorPoint());
 }
 
 TEST_F(ImageLabelTest, LabelSizeFollowsItsTextUnlessItHasAnArea) {

@@ -123,4 +123,23 @@ TEST_F(LoadingBarTest, RenderedBarFillsFromItsDirection) {
     EXPECT_TRUE(render_test::near(pic.pixelAtGL(340, 300), render_test::kRed, 2));
 }
 
+TEST_F(LoadingBarTest, RenderedNineSliceBarStretchesToItsPercentOfTheWidth) {
+    LoadingBar* bar = LoadingBar::create();
+    bar->setScale9Enabled(true);
+    bar->setCapInsets(CCRect(2, 2, 6, 6));
+    bar->setSize(CCSize(200, 20));
+    bar->loadTexture(solidPng("nine.png", 10, 10, render_test::kGreen));
+    bar->setPosition(CCPoint(300, 300));  // 200..400 x 290..310
+    group->addWidget(bar);
+    bar->setPercent(50);
+    CCFrameBuffer pic = frame();
+    EXPECT_TRUE(render_test::near(pic.pixelAtGL(205, 300), render_test::kGreen, 2));
+    EXPECT_TRUE(render_test::near(pic.pixelAtGL(295, 305), render_test::kGreen, 2));
+    EXPECT_TRUE(render_test::near(pic.pixelAtGL(305, 300), render_test::kBlack, 2));
+    bar->setDirection(LoadingBarTypeRight);
+    pic = frame();
+    EXPECT_TRUE(render_test::near(pic.pixelAtGL(395, 300), render_test::kGreen, 2));
+    EXPECT_TRUE(render_test::near(pic.pixelAtGL(295, 300), render_test::kBlack, 2));
+}
+
 }  // namespace
