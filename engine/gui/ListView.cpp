@@ -205,6 +205,8 @@ void ListView::refreshView() {
     }
 }
 
+void ListView::setLayoutType(LayoutType type) { m_layoutType = type; }
+
 void ListView::sortAllChildren() {
     if (m_refreshDirty) refreshView();
     ScrollView::sortAllChildren();

@@ -18,7 +18,8 @@
 //
 // Selection: a touch that begins on an item (or inside one) makes that item
 // the selected one and sends LISTVIEW_ONSELECTEDITEM_START; the touch's end
-// sends LISTVIEW_ONSELECTEDITEM_END unless the touch became a scroll. Events
+// sends LISTVIEW_ONSELECTEDITEM_END unless the touch became a scroll (a
+// cancelled touch sends nothing more). Events
 // go to the listener, then the script listener, with the view held alive
 // across them.
 //
@@ -103,6 +104,9 @@ public:
     void removeChild(CCNode* child, bool cleanup = true) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
 
+    // The list places its items itself: the type is kept, the inner
+    // container stays absolute.
+    void setLayoutType(LayoutType type) override;
     void sortAllChildren() override;
     void update(float dt) override;
 

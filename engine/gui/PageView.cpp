@@ -188,6 +188,8 @@ bool PageView::scrollPages(float offset) {
     return real == offset;
 }
 
+void PageView::doLayout() { m_doLayoutDirty = false; }
+
 void PageView::onSizeChanged() {
     Layout::onSizeChanged();
     m_autoScrolling = false;

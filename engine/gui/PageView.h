@@ -17,17 +17,18 @@
 // points per second (the scroll speed factor defaults to 1, so a settle takes
 // 0.2 s), driven by update(dt) frame by frame; the last frame lands exactly,
 // then the page-turning event (PAGEVIEW_EVENT_TURNING) goes to the listener
-// and the script listener. Every settle ends with the event, also one that
+// or the script listener. Every settle ends with the event, also one that
 // returns to the page it started from.
 //
 // Touches: the view's own touches and its children's (through the
 // child-touch hook) run handlePressLogic / handleMoveLogic /
-// handleReleaseLogic, which a subclass may override to skip them. A child's
-// drag moves the pages once the finger has moved more than
-// kPageViewDragThreshold points along x; the child then loses the focus (no
-// click). The hook passes the phase on to the view's widget parent.
+// handleReleaseLogic, which a subclass may override to skip them. A drag
+// moves the pages once the finger has moved more than kPageViewDragThreshold
+// points along x (then by the whole movement); a child under such a drag
+// loses the focus (no click). The hook passes the phase on to the view's widget parent.
 //
-// The page list is the view's own; pages are also its widget children.
+// The page list is the view's own; pages are also its widget children, and
+// a page's anchor point becomes (0, 0) when it is added.
 // Removing a page's node from the view removes it from the list. Handlers
 // may remove or release the view during the turning event (it holds itself
 // across the call). Main thread only.
@@ -119,6 +120,9 @@ public:
     void removeChild(CCNode* child, bool cleanup = true) override;
     void removeAllChildren() override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
+
+    // The view places its pages itself; its layout type is kept but not run.
+    void doLayout() override;
 
     void update(float dt) override;
     void onEnter() override;

@@ -12,10 +12,13 @@
 // Time comes only from update(dt), which the director's scheduler calls once
 // per frame while the view runs: drag speed, inertia, bounce and the timed
 // scroll-to operations all advance by the frame's dt, so a test that steps
-// frames sees the same path every run. Touch moves between two frames count
-// as one frame's movement.
+// frames sees the same path every run. The release speed is measured on the
+// same clock, so moves that arrive within one frame count as one frame's
+// movement.
 //
-// A drag follows the finger along the view's direction. Past an end the
+// A drag follows the finger along the view's direction once the finger has
+// moved more than kScrollViewDragThreshold points from where it went down
+// (then the content catches up with the whole movement). Past an end the
 // content follows at half the finger's speed while bounce is on, or stops
 // at the end while it is off. On release: overscrolled content bounces back
 // to the end in 0.2 s; otherwise the speed of the last 0.1 s of the drag
@@ -23,17 +26,16 @@
 // or the content reaches an end (where it bounces when bounce is on, or
 // stops).
 //
-// Events (SCROLLVIEW_EVENT_*, to the listener and then to the script
-// listener): SCROLLING for every frame or move that moved the content;
+// Events (SCROLLVIEW_EVENT_*, to the listener or the script listener):
+// SCROLLING for every frame or move that moved the content;
 // SCROLL_TO_TOP / BOTTOM / LEFT / RIGHT once each time the content arrives at
 // that end (by drag, inertia, a scroll-to or a jump); BOUNCE_TOP / BOTTOM /
 // LEFT / RIGHT once when a bounce back from that end starts. A handler may
 // remove or release the view: the view holds itself across every event.
 //
 // Children's touches: each child widget reports its phases to the view's
-// child-touch hook. The view tracks them as its own drag; once the finger has
-// moved more than kScrollViewDragThreshold points from where it went down,
-// the child loses the focus (so a button under a drag sends no click) and
+// child-touch hook. The view tracks them as its own drag; once the drag has
+// passed the threshold the child loses the focus on every move (so a button under a drag sends no click) and
 // the content scrolls. The hook then passes the phase on to the view's own
 // widget parent, so containers further up (a page view holding a list)
 // follow the same touch.

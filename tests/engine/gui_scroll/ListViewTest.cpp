@@ -74,6 +74,7 @@ TEST_F(ListViewTest, ItemPositionsForGravityAndMargin) {
         list->pushBackCustomItem(a);
         list->pushBackCustomItem(b);
         list->pushBackCustomItem(cc);
+        list->setLayoutType(LAYOUT_LINEAR_HORIZONTAL);  // the list places its items itself
         step();  // placed at the next frame
         EXPECT_EQ(c.inner, list->getInnerContainerSize());
         EXPECT_EQ(c.a, a->getPosition());

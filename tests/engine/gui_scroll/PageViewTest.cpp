@@ -142,10 +142,12 @@ TEST_F(PageViewTest, CellSizeAndXoffsetPlacePages) {
     for (const CellCase& c : cases) {
         SCOPED_TRACE(c.name);
         PageView* view = makePager(4);
+        view->setLayoutType(LAYOUT_LINEAR_VERTICAL);  // the view places its pages itself
         view->setCurPageIndex(c.current);
         view->setCellSize(c.cellSize);
         view->setCellXoffset(c.xOffset);
         EXPECT_EQ(c.step, view->getPageStep());
+        view->sortAllChildren();
         EXPECT_EQ(restXs(4, c.step, c.current, c.xOffset), pageXs(view));
         // A settle rests on the same rule.
         const int target = c.current == 0 ? 2 : 0;
