@@ -307,8 +307,11 @@ TEST_F(LoadingBarExTest, ScriptsCreateTheBar) {
                            "b:loadModificationTexture('" + modPng + "', true, UI_TEX_TYPE_LOCAL)\n"
                            "b:setModificationVisible(true) b:setModificationPercent(30)\n"
                            "b:blurModification(false) b:runToPercent(120, 1) b:setDirection(1)\n"
-                           "kind = tolua.type(b)"));
+                           "kind = tolua.type(b)\n"
+                           "b:loadTexture('" + barPng + "') b:setPercent(40)\n"
+                           "base = b:getPercent() .. ' ' .. b:getTotalLength() .. ' ' .. b:getDirection()"));
     EXPECT_EQ("CCSLoadingBar", host.eval("kind"));
+    EXPECT_EQ("40 100 1", host.eval("base"));  // the engine bar's functions work on it
     std::string err = host.run("b:runToPercent('x')");
     EXPECT_NE(std::string::npos, err.find("error in function 'runToPercent'")) << err;
 }

@@ -295,6 +295,9 @@ TEST_F(TextFieldExTest, ScriptsSeeTheClassAndItsConstants) {
     EXPECT_EQ("CCSTextFieldEx", host.eval("tolua.type(f)"));
     EXPECT_EQ("0 1 2 3 4", host.eval("kinds"));
     EXPECT_EQ("200x100", host.eval("size.width .. 'x' .. size.height"));
+    // The widget's functions work on it.
+    ASSERT_EQ("", host.run("f:setName('chat') name = f:getName()"));
+    EXPECT_EQ("chat", host.eval("name"));
     std::string err = host.run("f:registerScriptHandler(3)");
     EXPECT_NE(std::string::npos, err.find("error in function 'registerScriptHandler'")) << err;
     err = host.run("CCSTextFieldEx.setText(nil, 'x')");
