@@ -31,7 +31,7 @@ ActionObjectEx* ActionManagerEx::findInArray(CCArray* array, const char* animati
     return nullptr;
 }
 
-void ActionManagerEx::stopArray(CCArray* array) {
+void ActionManagerEx::stopArraySilently(CCArray* array) {
     if (!array) return;
     array->retain();
     std::vector<ActionObjectEx*> objects;
@@ -42,7 +42,7 @@ void ActionManagerEx::stopArray(CCArray* array) {
         }
     }
     for (ActionObjectEx* object : objects) {
-        object->stop();
+        object->stopSilently();
         object->release();
     }
     array->release();

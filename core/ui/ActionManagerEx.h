@@ -16,7 +16,9 @@
 //      layer's root;
 //   2. play, add and clear frame callbacks through that array
 //      (findInArray), not through the latest entry of the file name;
-//   3. on destruction stop its objects (stopArray) and release it, and
+//   3. on destruction stop its objects silently (stopArraySilently: no
+//      status reaches the dying layer, and its frame callbacks are
+//      forgotten, so nothing can call it later), release the array, and
 //      removeActionByName(file, array): the entry goes only while it is
 //      still that array, so a newer read of the same layout keeps its own.
 // Script lookups (getActionObjectExByName, playActionByName) use the
@@ -50,8 +52,8 @@ public:
 
     // The animation of that name in an array, or null.
     static ActionObjectEx* findInArray(engine::CCArray* array, const char* animationName);
-    // Stops every action object of the array.
-    static void stopArray(engine::CCArray* array);
+    // stopSilently() on every action object of the array.
+    static void stopArraySilently(engine::CCArray* array);
 
 protected:
     ActionManagerEx() = default;

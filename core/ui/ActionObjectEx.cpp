@@ -123,6 +123,13 @@ void ActionObjectEx::stop() {
     if (target && callback) (target->*callback)(this, getName(), kAnimationStop);
 }
 
+void ActionObjectEx::stopSilently() {
+    m_statusTarget = nullptr;
+    m_statusCallback = nullptr;
+    m_frameCallbacks.clear();
+    stop();
+}
+
 void ActionObjectEx::pause() {
     ActionObject::pause();
     if (m_frameCheck) m_frameCheck->setPaused(true);
@@ -179,6 +186,7 @@ void ActionObjectEx::clearFrameCallback() {
 }
 
 void ActionObjectEx::removeFrameCheck() {
+    ++m_frameCheckId;  // calls still due in the old check's current step do nothing
     if (!m_frameCheck) return;
     PausableAction* check = m_frameCheck;
     m_frameCheck = nullptr;
@@ -190,12 +198,13 @@ void ActionObjectEx::startFrameCheck() {
     removeFrameCheck();
     if (m_frameCallbacks.empty() || !m_root) return;
     std::vector<CCFiniteTimeAction*> parts;
+    const unsigned int checkId = m_frameCheckId;
     unsigned int previous = 0;
     for (const auto& entry : m_frameCallbacks) {
         const unsigned int frame = entry.first;
         if (frame <= previous) continue;
         parts.push_back(CCDelayTime::create(actionObjectExDelay(frame - previous, getUnitTime())));
-        parts.push_back(CCCallFunc::create([this, frame] { dispatchFrame(frame); }));
+        parts.push_back(CCCallFunc::create([this, frame, checkId] { dispatchFrame(frame, checkId); }));
         previous = frame;
     }
     const int last = getLastFrameIndex();
@@ -212,7 +221,8 @@ void ActionObjectEx::startFrameCheck() {
     m_root->runAction(check);
 }
 
-void ActionObjectEx::dispatchFrame(unsigned int frameIndex) {
+void ActionObjectEx::dispatchFrame(unsigned int frameIndex, unsigned int checkId) {
+    if (checkId != m_frameCheckId) return;
     auto it = m_frameCallbacks.find(frameIndex);
     if (it == m_frameCallbacks.end()) return;
     const FrameCallback record = it->second;

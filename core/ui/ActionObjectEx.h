@@ -21,11 +21,12 @@
 // Frame checks run on the root widget as one sequence: for each frame f of
 // the callbacks in ascending order a delay of (f − previous) × unit time and
 // the call of f; then a delay up to the last frame index; repeated forever
-// when looping. Frame 0 is refused.
+// when looping. Frame 0 is refused. Removing the checks (stop, replay,
+// clear) also voids the calls still due in the removed check's current step.
 //
 // Lifetimes: the object retains its root widget; the status and frame
-// targets are not retained (whoever registers them stops the object, or
-// clears its frame callbacks, before it dies). Every status and frame call
+// targets are not retained: whoever registers them calls stopSilently()
+// (or stops and clears the frame callbacks) before it dies. Every status and frame call
 // runs between a retain and an autorelease of the object. Destroying the
 // object stops its nodes, its completion check and its frame checks without
 // sending any status. Main thread only.
@@ -64,6 +65,9 @@ public:
     void play(engine::CCObject* target, StatusFn callback);
     void play(engine::CCObject* target, StatusFn callback, bool loop);
     void stop() override;
+    // For a callback target that goes away: forgets the status callback and
+    // every frame callback, then stops (no status is sent).
+    void stopSilently();
     void pause() override;
     void resume() override;
 
@@ -94,7 +98,7 @@ private:
     void completionCheck(float dt);
     void startFrameCheck();
     void removeFrameCheck();
-    void dispatchFrame(unsigned int frameIndex);
+    void dispatchFrame(unsigned int frameIndex, unsigned int checkId);
     void sendStatus(int status);
     void unscheduleCompletionCheck();
 
@@ -105,6 +109,7 @@ private:
     StatusFn m_statusCallback = nullptr;
     engine::CCCallFunc* m_extraCall = nullptr;         // retained: play(func)'s call, kept for replays
     unsigned int m_generation = 0;  // bumped by every play and stop
+    unsigned int m_frameCheckId = 0;  // bumped whenever the frame checks are removed
     bool m_finished = false;        // the finish step of this play ran
     bool m_completionScheduled = false;
 };

@@ -110,10 +110,14 @@ void ActionObject::play(CCCallFunc* func) {
     stop();
     m_currentTime = 0;
     updateToFrameByTime(0);
-    playAllNodes(func);
-    m_playing = true;
-    m_checking = true;
-    if (m_scheduler) m_scheduler->scheduleSelector(VORN_SCHEDULE(ActionObject::simulationActionUpdate), this, 0, false);
+    if (playAllNodes(func)) {
+        m_playing = true;
+        m_checking = true;
+        if (m_scheduler)
+            m_scheduler->scheduleSelector(VORN_SCHEDULE(ActionObject::simulationActionUpdate), this, 0, false);
+    } else if (func) {
+        func->execute();  // nothing plays (not even in a loop): the end is now
+    }
     autorelease();
 }
 

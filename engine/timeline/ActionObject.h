@@ -9,7 +9,9 @@
 //
 // play(): stop(); every node to frame 0 (updateToFrameByTime(0)); every node
 // plays; the first node that has an action is followed by the given call
-// (play(func)). The completion check (on the object's scheduler, every
+// (play(func); when no node has an action, the call runs at once and the
+// object does not play, looping or not).
+// The completion check (on the object's scheduler, every
 // frame) ends the play when every node's action is done once: a looping
 // object plays again, another one stops playing. pause() freezes the nodes'
 // actions; resume() lets them go on; stop() stops them all and the check.

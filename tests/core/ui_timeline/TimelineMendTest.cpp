@@ -23,15 +23,15 @@ using vorn_test::timelineFrameFn;
 using vorn_test::timelineStatusFn;
 
 // Stands for a layer: keeps the array its read made, and on destruction
-// stops it, releases it and removes the manager's entry only while it is
-// still that array.
+// stops it silently, releases it and removes the manager's entry only while
+// it is still that array.
 class TimelineOwner : public CCObject {
 public:
     TimelineOwner(const char* file, CCArray* array, bool* gone) : m_file(file), m_array(array), m_gone(gone) {
         m_array->retain();
     }
     ~TimelineOwner() override {
-        ActionManagerEx::stopArray(m_array);
+        ActionManagerEx::stopArraySilently(m_array);
         ActionManagerEx::getInstance()->removeActionByName(m_file.c_str(), m_array);
         m_array->release();
         *m_gone = true;
@@ -108,7 +108,7 @@ TEST_F(TimelineMendTest, ALayerActsOnlyOnTheAnimationsOfItsOwnRead) {
     EXPECT_TRUE(oldGone);
     EXPECT_EQ(newLayer->array(), ActionManagerEx::getInstance()->getActionArray("bag.json"));
     step(30);
-    EXPECT_EQ("O0@0 N0@0 O2@30 N1@60", joined());
+    EXPECT_EQ("O0@0 N0@0 N1@60", joined());  // no 2 for the closing layer
     EXPECT_EQ(100, child(newRoot, 1)->getPosition().x);
     ASSERT_NE(nullptr, ActionManagerEx::getInstance()->getActionObjectExByName("bag.json", "open"));
     newLayer->release();
@@ -195,12 +195,11 @@ TEST_F(TimelineMendTest, AFinishHandlerThatClosesTheLayerEndsTheAnimation) {
     r->frameHook = [](ActionObjectEx*, unsigned int) {};
     o->addFrameCallback(60, r, timelineFrameFn());
     o->play(r, timelineStatusFn());
-    step(59);
-    step();
+    step(60);
     EXPECT_TRUE(gone);
-    EXPECT_EQ("A0@0 A1@60 A2@60", joined());
+    EXPECT_EQ("A0@0 A1@60", joined());
     step(300);
-    EXPECT_EQ("A0@0 A1@60 A2@60", joined());
+    EXPECT_EQ("A0@0 A1@60", joined());
     EXPECT_EQ(nullptr, ActionManagerEx::getInstance()->getActionArray("bag.json"));
 }
 
@@ -289,4 +288,47 @@ TEST_F(TimelineMendTest, PausingFreezesTheFrameChecksWithTheNodes) {
     o->resume();
     step(30);
     EXPECT_EQ("A0@0 A1@360 Ff10@360", joined());
+}
+
+TEST_F(TimelineMendTest, AFrameCallbackThatClosesTheLayerEndsTheFrameCalls) {
+    // Unit time 0 (not looping): the calls of frames 5 and 10 fall in one step.
+    for (const char* unit : {"0.1", "0"}) {
+        log.clear();
+        frame = 0;
+        bool gone = false;
+        TimelineOwner* layer =
+            new TimelineOwner("bag.json", read("bag.json", animationOf(twoNodes("open", unit[1] != 0, unit)), root), &gone);
+        ActionObjectEx* o = ActionManagerEx::findInArray(layer->array(), "open");
+        TimelineRecorder* r = recorder("F");
+        r->frameHook = [&layer](ActionObjectEx*, unsigned int index) {
+            if (index == 5 && layer) {
+                TimelineOwner* closing = layer;
+                layer = nullptr;
+                closing->release();
+            }
+        };
+        o->addFrameCallback(5, r, timelineFrameFn());
+        o->addFrameCallback(10, r, timelineFrameFn());
+        o->play();
+        step(200);
+        EXPECT_TRUE(gone) << unit;
+        EXPECT_EQ(std::string("Ff5@") + (unit[1] ? "30" : "1"), joined()) << unit;
+    }
+}
+
+TEST_F(TimelineMendTest, AnObjectThatOutlivesItsLayerNeverCallsIt) {
+    bool gone = false;
+    TimelineOwner* layer =
+        new TimelineOwner("bag.json", read("bag.json", animationOf(twoNodes("open", true)), root), &gone);
+    ActionObjectEx* o = keep(ActionManagerEx::findInArray(layer->array(), "open"));  // a script still holds it
+    o->addFrameCallback(10, recorder("F"), timelineFrameFn());
+    o->play(recorder("A"), timelineStatusFn());
+    step(30);
+    layer->release();
+    ASSERT_TRUE(gone);
+    o->play();
+    step(200);
+    EXPECT_EQ("A0@0", joined());
+    EXPECT_EQ(0u, o->frameCallbackCount());
+    EXPECT_TRUE(o->isPlaying());
 }

@@ -1,7 +1,10 @@
 // The core's timeline animations stepped frame by frame: status order,
 // replays, loops, frame callbacks and the reset to the first key frame.
 #include "core/ui/CCSResetAction.h"
+#include "engine/actions/CCRepeatForever.h"
+#include "engine/actions/CCSequence.h"
 #include "engine/timeline/ActionFrame.h"
+#include "engine/timeline/PausableAction.h"
 #include "tests/core/ui_timeline/UiTimelineFixture.h"
 
 using namespace engine;
@@ -76,6 +79,13 @@ TEST_F(TimelineStatusTest, FrameCallbacksAfterOneAndThreeSecondsAndEveryFiveWhen
         EXPECT_EQ(2u, o->frameCallbackCount());
         o->play();
         ASSERT_NE(nullptr, o->getFrameCheckAction());
+        CCAction* body = static_cast<PausableAction*>(o->getFrameCheckAction())->getInnerAction();
+        if (loop) body = static_cast<CCRepeatForever*>(body)->getInnerAction();
+        std::string durations;
+        for (CCFiniteTimeAction* part : static_cast<CCSequence*>(body)->getActions()) {
+            durations += (durations.empty() ? "" : " ") + std::to_string(part->getDuration()).substr(0, 3);
+        }
+        EXPECT_EQ("1.0 0.0 2.0 0.0 2.0", durations);  // delay, call of 10, delay, call of 30, delay to 50
         step(700);
         if (!loop) {
             EXPECT_EQ("Ff10@60 Ff30@180", joined());

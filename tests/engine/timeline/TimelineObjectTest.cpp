@@ -9,6 +9,7 @@
 #include "engine/gui/Widget.h"
 #include "engine/timeline/ActionNode.h"
 #include "engine/timeline/ActionObject.h"
+#include "tests/support/TestSupport.h"
 #include "tests/engine/timeline/TimelineFixture.h"
 
 using namespace engine;
@@ -97,6 +98,20 @@ TEST_F(TimelineObjectTest, TheTrailingCallFollowsTheFirstNodeWithAnAction) {
     for (frames = 1; frames <= 200; ++frames) step();
     EXPECT_EQ(1, calls);
     EXPECT_EQ(120, frameOfCall);  // the second node's two seconds
+
+    o->getActionNodes().at(1)->setObject(nullptr);  // nothing plays: the call comes at once
+    frames = 0;
+    o->play(CCCallFunc::create([&] {
+        ++calls;
+        frameOfCall = frames;
+    }));
+    EXPECT_EQ(2, calls);
+    EXPECT_EQ(0, frameOfCall);
+    EXPECT_FALSE(o->isPlaying());
+    o->setLoop(true);
+    o->play(CCCallFunc::create([&] { ++calls; }));
+    step(10);
+    EXPECT_EQ(3, calls);
 }
 
 TEST_F(TimelineObjectTest, LoopingReplaysFromFrameZeroWhenEveryNodeIsDone) {
@@ -235,4 +250,31 @@ TEST_F(TimelineObjectTest, NodesFindTheirWidgetsByActionTagUnderTheRoot) {
     ActionObject* plain = keep(ActionObject::create());
     plain->initWithDictionary(parse(R"({"actionnodelist": [{"ActionTag": 9}]})"), CCNode::create());
     EXPECT_EQ(nullptr, plain->getActionNodes().at(0)->getActionNode());
+}
+
+TEST_F(TimelineObjectTest, TheKeySetExamplePlaysAsDescribed) {
+    std::string doc = vorn_test::readFile(vorn_test::sourceDir() + "/engine/timeline/FORMAT.md");
+    size_t begin = doc.find("```json\n");
+    ASSERT_NE(std::string::npos, begin);
+    begin += 8;
+    size_t end = doc.find("```", begin);
+    ASSERT_NE(std::string::npos, end);
+    const rapidjson::Value& layout = parse(doc.substr(begin, end - begin));
+    ASSERT_TRUE(layout.HasMember("animation"));
+    Widget* root = Widget::create();
+    Widget* panel = Widget::create();
+    panel->setActionTag(7);
+    root->addChild(panel);
+    scene->addChild(root);
+    ActionManager::shareManager()->initWithDictionary("ui/panel.json", layout["animation"], root);
+    ActionObject* slide = ActionManager::shareManager()->playActionByName("panel.json", "slideIn");
+    ASSERT_NE(nullptr, slide);
+    step();
+    EXPECT_EQ(-200, panel->getPosition().x);
+    EXPECT_EQ(100, panel->getPosition().y);
+    EXPECT_EQ(0, panel->getOpacity());
+    EXPECT_EQ(200, panel->getColor().g);
+    step(59);
+    EXPECT_EQ(0, panel->getPosition().x);
+    EXPECT_EQ(255, panel->getOpacity());
 }
