@@ -31,10 +31,35 @@ struct LayoutChildBox {
 };
 
 Margin layoutMarginOf(const LayoutParameter* p) { return p ? p->getMargin() : Margin(); }
+
+// The panel's nine-slice image. When an image loaded in the background
+// arrives, the loader re-initialises the sprite (cap insets and size
+// reset); the sprite then takes back what the panel gave it. It is its own
+// callback target: the loader keeps the node alive until the call.
+class LayoutNineSliceImage : public CCScale9Sprite {
+public:
+    void keep(const CCRect& capInsets, const CCSize& size) {
+        m_wantedInsets = capInsets;
+        m_wantedSize = size;
+        setCapInsets(capInsets);
+        setPreferredSize(size);
+    }
+    void onImageArrived(CCNode*) { keep(m_wantedInsets, m_wantedSize); }
+
+private:
+    CCRect m_wantedInsets;
+    CCSize m_wantedSize;
+};
+
+// The panel's plain image: centred on the panel again when it arrives.
+class LayoutPlainImage : public CCSprite {
+public:
+    void onImageArrived(CCNode*) { setAnchorPoint(CCPoint(0.5f, 0.5f)); }
+};
 }  // namespace
 
 Layout::Layout() = default;
-Layout::~Layout() = default;
+Layout::~Layout() { safeRelease(m_clippingStencil); }
 
 Layout* Layout::create() {
     Layout* layout = new Layout();
@@ -64,15 +89,16 @@ void Layout::setBackGroundImage(const char* fileName, TextureResType texType) {
     CCNode* node = nullptr;
     bool ok = false;
     if (m_backGroundScale9Enabled) {
-        CCScale9Sprite* s9 = new CCScale9Sprite();
-        ok = texType == UI_TEX_TYPE_PLIST ? s9->initWithSpriteFrameNameAsync(fileName, nullptr, nullptr)
-                                          : s9->initWithFileAsync(fileName, nullptr, nullptr);
-        if (ok) s9->setCapInsets(m_backGroundImageCapInsets);
+        LayoutNineSliceImage* s9 = new LayoutNineSliceImage();
+        CallNodeFn arrived = VORN_CALL_NODE(LayoutNineSliceImage::onImageArrived);
+        ok = texType == UI_TEX_TYPE_PLIST ? s9->initWithSpriteFrameNameAsync(fileName, s9, arrived)
+                                          : s9->initWithFileAsync(fileName, s9, arrived);
         node = s9;
     } else {
-        CCSprite* sprite = new CCSprite();
-        ok = texType == UI_TEX_TYPE_PLIST ? sprite->initWithSpriteFrameNameAsync(fileName, nullptr, nullptr)
-                                          : sprite->initWithFileAsync(fileName, nullptr, nullptr);
+        LayoutPlainImage* sprite = new LayoutPlainImage();
+        CallNodeFn arrived = VORN_CALL_NODE(LayoutPlainImage::onImageArrived);
+        ok = texType == UI_TEX_TYPE_PLIST ? sprite->initWithSpriteFrameNameAsync(fileName, sprite, arrived)
+                                          : sprite->initWithFileAsync(fileName, sprite, arrived);
         node = sprite;
     }
     if (!ok) {
@@ -110,7 +136,7 @@ void Layout::setBackGroundImageScale9Enabled(bool enabled) {
 
 void Layout::setBackGroundImageCapInsets(const CCRect& capInsets) {
     m_backGroundImageCapInsets = capInsets;
-    if (CCScale9Sprite* s9 = dynamic_cast<CCScale9Sprite*>(m_backGroundImage)) s9->setCapInsets(capInsets);
+    layoutBackGroundImage();
 }
 
 void Layout::layoutBackGroundImage() {
@@ -118,7 +144,8 @@ void Layout::layoutBackGroundImage() {
     const CCSize& size = getSize();
     m_backGroundImage->setAnchorPoint(CCPoint(0.5f, 0.5f));
     m_backGroundImage->setPosition(CCPoint(size.width / 2, size.height / 2));
-    if (CCScale9Sprite* s9 = dynamic_cast<CCScale9Sprite*>(m_backGroundImage)) s9->setPreferredSize(size);
+    if (LayoutNineSliceImage* s9 = dynamic_cast<LayoutNineSliceImage*>(m_backGroundImage))
+        s9->keep(m_backGroundImageCapInsets, size);
 }
 
 // ---- background colour
@@ -205,13 +232,27 @@ void Layout::visit() {
         Widget::visit();
         return;
     }
-    // Both clipping kinds clip to the panel's rectangle: a clip record
-    // without a stencil is a rectangle clip for the renderer.
     CCClipRecord clip;
     clip.node = this;
     clip.stencilBox = getClippingWorldRect();
-    clip.hasStencil = false;
+    clip.hasStencil = m_clippingType == LAYOUT_CLIPPING_STENCIL;
     CCDrawLog::pushClip(clip);
+    if (clip.hasStencil) {
+        if (!m_clippingStencil) {
+            m_clippingStencil = CCLayerColor::create(ccc4(255, 255, 255, 255));
+            if (m_clippingStencil) m_clippingStencil->retain();
+        }
+        if (m_clippingStencil) {
+            m_clippingStencil->setContentSize(getSize());
+            m_clippingStencil->setPosition(CCPoint(0, 0));
+            // In this panel's space, as a clipping node draws its stencil.
+            pushTransform(currentTransform().concat(nodeToParentTransform()));
+            CCDrawLog::beginStencil();
+            m_clippingStencil->visit();
+            CCDrawLog::endStencil();
+            popTransform();
+        }
+    }
     Widget::visit();
     CCDrawLog::popClip();
 }

@@ -12,10 +12,12 @@
 // to the panel's size when nine-sliced). A texture type of
 // UI_TEX_TYPE_PLIST names a sprite frame of the sprite-frame cache.
 //
-// Clipping. With clipping on, children are drawn inside the panel's world
-// rectangle (the clip is recorded in the draw log as a clipping node's,
-// for either clipping type), and hit tests of descendants honour the
-// rectangle (Widget::hitTest).
+// Clipping. With clipping on, children are drawn inside the panel and hit
+// tests of descendants honour the panel's rectangle (Widget::hitTest). The
+// clip is recorded in the draw log as a clipping node's: the stencil kind
+// draws the panel's rectangle as its stencil (a rotated panel clips to its
+// own shape); the scissor kind clips to the panel's axis-aligned box in
+// world space, as a scissor rectangle does.
 //
 // Layout. The widget children are placed when the panel sorts its
 // children (sortAllChildren: before each visit and when asked) after any
@@ -137,6 +139,7 @@ protected:
     CCRect m_backGroundImageCapInsets;
 
     LayoutBackGroundColorType m_colorType = LAYOUT_COLOR_NONE;
+    CCLayerColor* m_clippingStencil = nullptr;    // retained, not a child
     CCLayerColor* m_colorRender = nullptr;        // renderer node
     CCLayerGradient* m_gradientRender = nullptr;  // renderer node
     ccColor3B m_color = ccc3(255, 255, 255);

@@ -11,6 +11,7 @@
 #include "engine/platform/CCFileUtils.h"
 #include "engine/scene/CCScale9Sprite.h"
 #include "engine/scene/CCSprite.h"
+#include "engine/scene/CCSpriteBatchNode.h"
 #include "engine/textures/CCAsyncImageHook.h"
 #include "engine/textures/CCSpriteFrame.h"
 #include "engine/textures/CCSpriteFrameCache.h"
@@ -42,17 +43,31 @@ std::string guiNineSlicePng() {
 class GuiRecordingHook : public CCAsyncImageHook {
 public:
     bool isAsyncMode() const override { return true; }
-    void loadSpriteFile(CCNode* node, const std::string& imagePath, CCObject*, CallNodeFn) override {
+    void loadSpriteFile(CCNode* node, const std::string& imagePath, CCObject* target, CallNodeFn op) override {
         files.push_back(imagePath);
         nodes.push_back(node);
+        targets.push_back(target);
+        operations.push_back(op);
     }
-    bool attachSpriteFrame(CCNode* node, const std::string& frameName, CCObject*, CallNodeFn) override {
+    bool attachSpriteFrame(CCNode* node, const std::string& frameName, CCObject* target, CallNodeFn op) override {
         frames.push_back(frameName);
         nodes.push_back(node);
+        targets.push_back(target);
+        operations.push_back(op);
         return true;
+    }
+    // What the loader does when a whole image arrives for a nine-slice
+    // sprite: re-initialise it from the image, then run the callback.
+    void arriveNineSlice(size_t i, const std::string& path) {
+        CCScale9Sprite* nine = dynamic_cast<CCScale9Sprite*>(nodes[i]);
+        ASSERT_NE(nullptr, nine);
+        nine->initWithBatchNode(CCSpriteBatchNode::create(path, 9), CCRect(), CCRect());
+        if (targets[i] && operations[i]) (targets[i]->*operations[i])(nodes[i]);
     }
     std::vector<std::string> files, frames;
     std::vector<CCNode*> nodes;
+    std::vector<CCObject*> targets;
+    std::vector<CallNodeFn> operations;
 };
 
 class GuiImageTest : public render_test::RenderFixture {
@@ -141,6 +156,30 @@ TEST_F(GuiImageTest, AsynchronousModeHandsTheLoadToTheHook) {
     EXPECT_EQ(panel->getBackGroundImageRenderer(), hook.nodes[1]);
     EXPECT_EQ(other->getBackGroundImageRenderer(), hook.nodes[2]);
     EXPECT_EQ(CCSize(), other->getBackGroundImageTextureSize());  // not arrived
+}
+
+TEST_F(GuiImageTest, NineSliceImageArrivingLaterKeepsThePanelsSizeAndInsets) {
+    GuiRecordingHook hook;
+    setAsyncImageHook(&hook);
+    Layout* panel = Layout::create();
+    panel->setSize(CCSize(120, 60));
+    panel->setPosition(CCPoint(100, 100));
+    panel->setBackGroundImageScale9Enabled(true);
+    panel->setBackGroundImageCapInsets(CCRect(10, 10, 10, 10));
+    panel->setBackGroundImage("ui/nine.png");
+    scene->addChild(panel);
+    ASSERT_EQ(1u, hook.nodes.size());
+    setAsyncImageHook(nullptr);
+    hook.arriveNineSlice(0, "ui/nine.png");
+    CCScale9Sprite* nine = dynamic_cast<CCScale9Sprite*>(panel->getBackGroundImageRenderer());
+    ASSERT_NE(nullptr, nine);
+    EXPECT_EQ(CCSize(120, 60), nine->getPreferredSize());
+    EXPECT_TRUE(nine->getCapInsets().equals(CCRect(10, 10, 10, 10)));
+    EXPECT_EQ(CCSize(30, 30), panel->getBackGroundImageTextureSize());
+    CCFrameBuffer pic = frame();
+    EXPECT_TRUE(near(pic.pixelAtGL(101, 101), render_test::kRed, 2));
+    EXPECT_TRUE(near(pic.pixelAtGL(218, 158), render_test::kRed, 2));
+    EXPECT_TRUE(near(pic.pixelAtGL(160, 130), render_test::kBlue, 2));
 }
 
 }  // namespace

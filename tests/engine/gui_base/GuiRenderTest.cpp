@@ -49,6 +49,35 @@ TEST_F(GuiRenderTest, ClippingPanelCutsOffItsChild) {
     EXPECT_TRUE(near(pic.pixelAtGL(275, 125), render_test::kGreen));
 }
 
+TEST_F(GuiRenderTest, StencilClipsToTheRotatedPanelScissorToItsBox) {
+    // A 100 x 100 panel centred at (300, 300), rotated 45°: a diamond with
+    // corners 70.7 from the centre, whose axis-aligned box is 229.3..370.7
+    // on each axis; a green child covers far more than the panel.
+    Layout* panel = Layout::create();
+    panel->setSize(CCSize(100, 100));
+    panel->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    panel->setPosition(CCPoint(300, 300));
+    panel->setRotation(45);
+    panel->setClippingEnabled(true);
+    scene->addChild(panel);
+    Layout* child = colouredPanel(ccc3(0, 255, 0), CCSize(400, 400), CCPoint(-150, -150));
+    panel->addChild(child);
+    EXPECT_EQ(LAYOUT_CLIPPING_STENCIL, panel->getClippingType());  // the default
+    CCFrameBuffer pic = frame();
+    EXPECT_TRUE(near(pic.pixelAtGL(300, 300), render_test::kGreen));
+    EXPECT_TRUE(near(pic.pixelAtGL(300, 360), render_test::kGreen));  // inside the diamond's top
+    EXPECT_TRUE(near(pic.pixelAtGL(240, 240), kBlack));  // in the box, outside the diamond
+    EXPECT_TRUE(near(pic.pixelAtGL(300, 380), kBlack));  // beyond the top corner
+
+    panel->setClippingType(LAYOUT_CLIPPING_SCISSOR);
+    pic = frame();
+    EXPECT_TRUE(near(pic.pixelAtGL(240, 240), render_test::kGreen));  // the scissor box takes it
+    EXPECT_TRUE(near(pic.pixelAtGL(235, 365), render_test::kGreen));
+    EXPECT_TRUE(near(pic.pixelAtGL(300, 360), render_test::kGreen));
+    EXPECT_TRUE(near(pic.pixelAtGL(300, 380), kBlack));  // outside the box
+    EXPECT_TRUE(near(pic.pixelAtGL(380, 300), kBlack));
+}
+
 TEST_F(GuiRenderTest, BackgroundFollowsTheSizeAndGradient) {
     Layout* panel = colouredPanel(ccc3(0, 0, 255), CCSize(50, 50), CCPoint(0, 0));
     scene->addChild(panel);
