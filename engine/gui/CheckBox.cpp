@@ -113,8 +113,9 @@ void CheckBox::onSizeChanged() {
     Widget::onSizeChanged();
     const CCSize& size = getContentSize();
     bool empty = size.width <= 0 || size.height <= 0;
-    for (int i = 0; i < kImages; ++i)
-        widgetFitImageRenderer(imageRenderer(i), empty || (i == kBackGround && m_ignoreSize), size);
+    // While the box ignores its size every image keeps its own (centred);
+    // otherwise each is stretched over the box.
+    for (int i = 0; i < kImages; ++i) widgetFitImageRenderer(imageRenderer(i), empty || m_ignoreSize, size);
 }
 
 // ---- state

@@ -10,6 +10,10 @@ namespace {
 
 const int kTextFieldRendererZ = -1;
 
+// The field the keyboard types into (at most one; not retained: a field
+// leaves it when it detaches or is destroyed).
+TextField* textFieldWithIme = nullptr;
+
 // Byte length of the UTF-8 sequence starting with lead (0: not a lead byte).
 size_t textFieldSequenceLength(unsigned char lead) {
     if (lead < 0x80) return 1;
@@ -43,6 +47,7 @@ TextField::TextField() = default;
 
 TextField::~TextField() {
     releaseScriptHandler(m_textFieldScriptHandler);
+    if (textFieldWithIme == this) textFieldWithIme = nullptr;
     if (m_attached) {
         m_attached = false;
         m_closingKeyboard = true;
@@ -165,6 +170,12 @@ void TextField::setPasswordStyleText(const std::string& styleText) {
     textFieldDisplayChanged();
 }
 
+void TextField::ignoreContentAdaptWithSize(bool ignore) {
+    // The label's area follows the widget only while it does not ignore its size.
+    if (ignore && m_textFieldRenderer) m_textFieldRenderer->setDimensions(CCSize());
+    Widget::ignoreContentAdaptWithSize(ignore);
+}
+
 void TextField::onSizeChanged() {
     Widget::onSizeChanged();
     const CCSize& size = getContentSize();
@@ -176,8 +187,17 @@ void TextField::onSizeChanged() {
 
 void TextField::attachWithIME() {
     if (m_attached) return;
-    m_attached = true;
     retain();
+    // The keyboard types into one field: the one that had it lets it go.
+    if (TextField* other = textFieldWithIme) {
+        other->retain();
+        other->m_attached = false;
+        textFieldWithIme = nullptr;
+        other->sendTextFieldEvent(TEXTFIELD_EVENT_DETACH_WITH_IME);
+        other->autorelease();
+    }
+    m_attached = true;
+    textFieldWithIme = this;
     CCIMEDispatcher::sharedDispatcher()->openKeyboard();
     sendTextFieldEvent(TEXTFIELD_EVENT_ATTACH_WITH_IME);
     autorelease();
@@ -186,6 +206,7 @@ void TextField::attachWithIME() {
 void TextField::detachWithIME() {
     if (!m_attached) return;
     m_attached = false;
+    if (textFieldWithIme == this) textFieldWithIme = nullptr;
     retain();
     m_closingKeyboard = true;
     CCIMEDispatcher::sharedDispatcher()->closeKeyboard();

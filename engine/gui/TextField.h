@@ -4,7 +4,8 @@
 // of the password style text ("*" by default) per character.
 //
 // Input: attachWithIME() opens the keyboard (CCIMEDispatcher) and sends
-// ATTACH_WITH_IME; detachWithIME() closes it and sends DETACH_WITH_IME; the
+// ATTACH_WITH_IME (a field attached before is detached first and sends
+// DETACH_WITH_IME; the keyboard stays open); detachWithIME() closes it and sends DETACH_WITH_IME; the
 // keyboard hiding while the field is attached detaches it too. A tap on the
 // field attaches it. While attached, insertText appends (INSERT_TEXT) and
 // deleteBackward removes the last character (DELETE_BACKWARD). Characters
@@ -86,6 +87,7 @@ public:
     void initRenderer() override;
     CCNode* getVirtualRenderer() override;
     CCSize getVirtualRendererSize() const override;
+    void ignoreContentAdaptWithSize(bool ignore) override;
     void onSizeChanged() override;
     void onTouchEnded(CCTouch* touch, CCEvent* event) override;
     Widget* createCloneInstance() override;

@@ -7,6 +7,7 @@
 #include "engine/gui/CheckBox.h"
 #include "engine/gui/Layout.h"
 #include "engine/gui/Slider.h"
+#include "engine/scene/CCScale9Sprite.h"
 #include "tests/engine/gui_kinds/GuiKindsFixture.h"
 
 using namespace engine;
@@ -43,6 +44,19 @@ TEST_F(CheckBoxTest, TapTogglesAndTellsTheFamilyAfterTheTouchEvents) {
     EXPECT_EQ((std::vector<std::string>{"box:began", "box:ended", "box:click", "box:selected", "box:began",
                                         "box:ended", "box:click", "box:unselected"}),
               journal.lines);
+}
+
+TEST_F(CheckBoxTest, ImagesKeepTheirSizeUntilTheBoxTakesOneOfItsOwn) {
+    EXPECT_FLOAT_EQ(1.0f, box->getFrontCrossRenderer()->getScaleX());
+    EXPECT_EQ(CCPoint(15, 15), box->getFrontCrossRenderer()->getPosition());
+    box->ignoreContentAdaptWithSize(false);
+    box->setSize(CCSize(60, 90));
+    EXPECT_FLOAT_EQ(3.0f, box->getFrontCrossRenderer()->getScaleX());
+    EXPECT_FLOAT_EQ(4.5f, box->getFrontCrossRenderer()->getScaleY());
+    EXPECT_FLOAT_EQ(2.0f, box->getBackGroundRenderer()->getScaleX());
+    box->ignoreContentAdaptWithSize(true);
+    EXPECT_EQ(CCSize(30, 30), box->getSize());
+    EXPECT_FLOAT_EQ(1.0f, box->getFrontCrossRenderer()->getScaleY());
 }
 
 TEST_F(CheckBoxTest, TouchEndingOutsideDoesNotToggle) {
@@ -150,6 +164,28 @@ TEST_F(SliderTest, PercentCutsTheProgressBar) {
     EXPECT_EQ(100, slider->getPercent());
     EXPECT_FLOAT_EQ(200.0f, slider->getProgressBarRenderer()->getContentSize().width);
     EXPECT_TRUE(journal.lines.empty());
+}
+
+TEST_F(SliderTest, NineSliceBarsFollowTheSliderSize) {
+    slider->setScale9Enabled(true);
+    slider->setCapInsets(CCRect(2, 2, 196, 6));
+    slider->setSize(CCSize(300, 20));
+    slider->setPercent(50);
+    auto* bar = dynamic_cast<CCScale9Sprite*>(slider->getBarRenderer());
+    auto* progress = dynamic_cast<CCScale9Sprite*>(slider->getProgressBarRenderer());
+    ASSERT_NE(nullptr, bar);
+    ASSERT_NE(nullptr, progress);
+    EXPECT_EQ(CCSize(300, 20), bar->getPreferredSize());
+    EXPECT_EQ(CCSize(150, 20), progress->getPreferredSize());
+    EXPECT_EQ(CCRect(2, 2, 196, 6), progress->getCapInsets());
+    EXPECT_FLOAT_EQ(150.0f, slider->getSlidBallNormalRenderer()->getPositionX());
+    Slider* copy = dynamic_cast<Slider*>(slider->clone());
+    ASSERT_NE(nullptr, copy);
+    EXPECT_TRUE(copy->isScale9Enabled());
+    EXPECT_EQ(CCSize(300, 20), copy->getSize());
+    EXPECT_EQ(50, copy->getPercent());
+    slider->setScale9Enabled(false);
+    EXPECT_EQ(CCSize(200, 10), slider->getSize());
 }
 
 }  // namespace

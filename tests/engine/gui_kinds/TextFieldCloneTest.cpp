@@ -108,6 +108,17 @@ TEST_F(TextFieldTest, PasswordShowsOneStylePerCharacterAndPlaceholderWhenEmpty) 
     EXPECT_EQ("name", shown());
 }
 
+TEST_F(TextFieldTest, AreaFollowsTheWidgetOnlyWhileItDoesNotIgnoreItsSize) {
+    field->setText("abc");
+    CCSize own = field->getSize();
+    field->ignoreContentAdaptWithSize(false);
+    field->setSize(CCSize(300, 40));
+    EXPECT_EQ(CCSize(300, 40), field->getLabelRenderer()->getDimensions());
+    field->ignoreContentAdaptWithSize(true);
+    EXPECT_EQ(CCSize(0, 0), field->getLabelRenderer()->getDimensions());
+    EXPECT_EQ(own, field->getSize());
+}
+
 TEST_F(TextFieldTest, AttachAndDetachOpenAndCloseTheKeyboard) {
     CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
     tap(300, 300);
@@ -119,6 +130,23 @@ TEST_F(TextFieldTest, AttachAndDetachOpenAndCloseTheKeyboard) {
     ime->closeKeyboard();  // the player hides the keyboard
     EXPECT_FALSE(field->isAttachedWithIME());
     EXPECT_EQ((std::vector<std::string>{"attach", "detach", "attach", "detach"}), events.lines);
+}
+
+TEST_F(TextFieldTest, AttachingAnotherFieldDetachesTheFirst) {
+    TextField* other = TextField::create();
+    FieldJournal otherEvents;
+    other->addEventListenerTextField(&otherEvents, textfieldeventselector(FieldJournal::onField));
+    group->addWidget(other);
+    field->attachWithIME();
+    other->attachWithIME();
+    EXPECT_FALSE(field->isAttachedWithIME());
+    EXPECT_TRUE(other->isAttachedWithIME());
+    EXPECT_TRUE(CCIMEDispatcher::sharedDispatcher()->isKeyboardOpen());
+    EXPECT_FALSE(field->insertText("x"));
+    EXPECT_TRUE(other->insertText("y"));
+    other->detachWithIME();
+    EXPECT_EQ((std::vector<std::string>{"attach", "detach"}), events.lines);
+    EXPECT_EQ((std::vector<std::string>{"attach", "insert", "detach"}), otherEvents.lines);
 }
 
 TEST_F(TextFieldTest, FieldDestroyedWhileAttachedClosesTheKeyboard) {
