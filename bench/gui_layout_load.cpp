@@ -6,6 +6,8 @@
 // Peer: the floor of any such reader in the same run: reading the same file,
 // a bare RapidJSON parse of it, and creating and adding 2,000 bare CCNodes.
 // Target: layout load / peer at most 2x.
+// Also measured: the same widgets made and set up by hand (BM_WidgetsByHand),
+// which separates the widget library's own cost from the reader's.
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
@@ -20,6 +22,12 @@
 #include "engine/base/CCLog.h"
 #include "engine/director/CCDirector.h"
 #include "engine/director/CCGLView.h"
+#include "engine/gui/Button.h"
+#include "engine/gui/CheckBox.h"
+#include "engine/gui/ImageView.h"
+#include "engine/gui/Layout.h"
+#include "engine/gui/LoadingBar.h"
+#include "engine/gui/Slider.h"
 #include "engine/gui/Widget.h"
 #include "engine/guireader/GUIReader.h"
 #include "engine/platform/CCFileUtils.h"
@@ -125,11 +133,67 @@ void BM_ParseAndBareNodes(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseAndBareNodes)->Unit(benchmark::kMillisecond);
 
+// The same 2,000 widgets made and set up by hand (no file, no JSON): what
+// the widget library itself costs, so that the reader's own share is the
+// difference to BM_LayoutLoad.
+Widget* layoutBenchKind(int id) {
+    switch (id % 6) {
+        case 0: return ImageView::create();
+        case 1: return Button::create();
+        case 2: return CheckBox::create();
+        case 3: {
+            LoadingBar* bar = LoadingBar::create();
+            bar->setPercent(40);
+            return bar;
+        }
+        case 4: return Slider::create();
+        default: return Layout::create();
+    }
+}
+
+void layoutBenchSetUp(Widget* w, const std::string& name, int i) {
+    w->setName(name);
+    w->setTag(i);
+    w->setSize(CCSize(40, 20));
+    w->setPosition(CCPoint(static_cast<float>((i * 13) % 900), static_cast<float>((i * 7) % 600)));
+    w->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    w->setTouchEnabled(true);
+    w->setVisible(true);
+    w->setOpacity(230);
+    w->setColor(ccc3(200, 180, 160));
+}
+
+void BM_WidgetsByHand(benchmark::State& state) {
+    for (auto _ : state) {
+        Layout* root = Layout::create();
+        root->setName("root");
+        root->setSize(CCSize(960, 640));
+        int id = 1;
+        for (int g = 0; g < 39; ++g) {
+            Layout* group = Layout::create();
+            for (int l = 0; l < 50 + (g < 10 ? 1 : 0); ++l, ++id) {
+                Widget* w = layoutBenchKind(id);
+                layoutBenchSetUp(w, "w" + std::to_string(id), id);
+                group->addChild(w);
+            }
+            layoutBenchSetUp(group, "g" + std::to_string(g), id);
+            root->addChild(group);
+            ++id;
+        }
+        benchmark::DoNotOptimize(root);
+        PoolManager::drainBottom();
+    }
+    state.counters["widgets"] = kWidgets;
+}
+BENCHMARK(BM_WidgetsByHand)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return vorn_bench::runWithRatios(argc, argv, [](const vorn_bench::Reporter& r) {
         r.printRatio("BM_LayoutLoad", "BM_ParseAndBareNodes",
                      "layout of 2,000 widgets / parse + 2,000 bare nodes", "at most 2");
+        r.printRatio("BM_LayoutLoad", "BM_WidgetsByHand", "layout of 2,000 widgets / the same widgets made by hand",
+                     "reader's own share; at most 2");
     });
 }

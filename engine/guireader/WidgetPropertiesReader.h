@@ -20,8 +20,9 @@
 //
 // widgetFromJsonDictionary(widget object): createWidgetForClass("classname",
 // "options") (a non-text class name or an unknown one builds nothing, with
-// one log line; for the root the reason goes to rootFailure instead), then addChildrenFromJsonDictionary: each "children" object
-// in order, built by widgetFromJsonDictionary, handed to addChildWidget.
+// one log line; for the root the reason goes to rootFailure instead), then
+// addChildrenFromJsonDictionary: each "children" object in order, built by
+// widgetFromJsonDictionary, handed to addChildWidget.
 // Trees deeper than kLayoutMaxWidgetDepth widgets lose the deeper subtrees
 // (one log line each).
 //
