@@ -116,8 +116,12 @@ TEST(LayerAsyncTest, ALayerRemovedWhileLoadingLivesUntilItsImagesArrive) {
         scene:addChild(dialog)
         dialog:removeFromParentAndCleanup(true)
     )"));
-    host->step();
-    EXPECT_EQ("false", host->eval("tostring(tolua.isnull(dialog))"));  // held by its pending load
+    // Out of the scene, it holds itself while its images are pending (they
+    // may arrive within the next frame already).
+    CCSLayerBase* layer = layerNamed(host->L(), "dialog");
+    ASSERT_NE(nullptr, layer);
+    EXPECT_TRUE(layer->isHoldingSelf());
+    EXPECT_EQ(3u, layer->pendingImageCount());
     deliver(*host);
     EXPECT_EQ("false 33|false 66|true 100", host->eval("table.concat(events, '|')"));
     host->step(2);
