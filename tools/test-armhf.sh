@@ -83,11 +83,13 @@ if ! cmp -s "$SRC/build/armhf-packages.txt" "$ROOT/.packages" 2>/dev/null; then
 fi
 
 # Build: no sanitizers, the standard library's assertions on, 64-bit file
-# offsets (see the toolchain file), no benchmarks.
+# offsets (see the toolchain file), no benchmarks; the shipped -O2 with line
+# tables only (backtraces keep names and lines; full debug info costs build time).
 B=$SRC/build/armhf
 start=$(date +%s)
 cmake -G Ninja -S . -B "$B" -DCMAKE_TOOLCHAIN_FILE="$SRC/cmake/armhf-toolchain.cmake" -DVORN_ARMHF_SYSROOT="$ROOT" \
-  -DVORN_SANITIZE= -DVORN_BENCH=OFF -DCMAKE_CXX_FLAGS="-D_GLIBCXX_ASSERTIONS -D_FILE_OFFSET_BITS=64" >/dev/null
+  -DVORN_SANITIZE= -DVORN_BENCH=OFF -DCMAKE_CXX_FLAGS="-D_GLIBCXX_ASSERTIONS -D_FILE_OFFSET_BITS=64" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build "$B" -j"$JOBS"
 built=$(date +%s)
 echo "test-armhf: cross-build took $((built - start)) s"
