@@ -1174,8 +1174,10 @@ void OldUIListView::scrollInPitchSteps(double distance) {
 }
 
 void OldUIListView::scrollActionStep(int increment) {
+    // An increment of more than a pitch is covered in pitch steps, so that a
+    // fast scroll-to still arrives (each step recycles one cell per end).
     m_scrollRemaining -= increment;
-    scrollChildren(static_cast<float>(increment));
+    scrollInPitchSteps(increment);
 }
 
 void OldUIListView::scrollActionDone() {
