@@ -546,26 +546,26 @@ void OldUIListView::scrollEvent(int type) {
 bool OldUIListView::onTouchBegan(CCTouch* touch, CCEvent* event) {
     BusyScope busy(this);
     const bool taken = Layout::onTouchBegan(touch, event);
-    if (taken && isHit()) press(getTouchStartPos());
+    if (taken && isHit()) handlePress(getTouchStartPos());
     return taken;
 }
 
 void OldUIListView::onTouchMoved(CCTouch* touch, CCEvent* event) {
     BusyScope busy(this);
     Layout::onTouchMoved(touch, event);
-    move(getTouchMovePos());
+    handleMove(getTouchMovePos());
 }
 
 void OldUIListView::onTouchEnded(CCTouch* touch, CCEvent* event) {
     BusyScope busy(this);
     Layout::onTouchEnded(touch, event);
-    release(getTouchEndPos());
+    handleRelease(getTouchEndPos());
 }
 
 void OldUIListView::onTouchCancelled(CCTouch* touch, CCEvent* event) {
     BusyScope busy(this);
     Layout::onTouchCancelled(touch, event);
-    release(touch->getLocation());
+    handleRelease(touch->getLocation());
 }
 
 void OldUIListView::checkChildInfo(int phase, Widget* sender, const CCPoint& point) {
@@ -575,22 +575,22 @@ void OldUIListView::checkChildInfo(int phase, Widget* sender, const CCPoint& poi
 
 void OldUIListView::interceptTouchEvent(int phase, Widget* sender, const CCPoint& point) {
     switch (phase) {
-        case WIDGET_TOUCH_PHASE_BEGAN: press(point); break;
+        case WIDGET_TOUCH_PHASE_BEGAN: handlePress(point); break;
         case WIDGET_TOUCH_PHASE_MOVED: {
             if (!sender) break;
             const float d = std::fabs(axisOf(point) - axisOf(sender->getTouchStartPos()));
             if (d > m_childFocusCancelOffset) {
                 sender->setFocused(false);
-                move(point);
+                handleMove(point);
             }
             break;
         }
-        case WIDGET_TOUCH_PHASE_ENDED: release(point); break;
+        case WIDGET_TOUCH_PHASE_ENDED: handleRelease(point); break;
         default: break;
     }
 }
 
-void OldUIListView::press(const CCPoint& point) {
+void OldUIListView::handlePress(const CCPoint& point) {
     if (m_shownCells.empty() || !m_scrollEnabled) return;
     // A drag during a fold would recycle the cells the fold is moving.
     m_touchBlocked = m_foldRunning;
@@ -606,7 +606,7 @@ void OldUIListView::press(const CCPoint& point) {
     m_overCells.clear();
 }
 
-void OldUIListView::move(const CCPoint& point) {
+void OldUIListView::handleMove(const CCPoint& point) {
     if (m_shownCells.empty() || !m_scrollEnabled || m_touchBlocked) return;
     const float coordinate = axisOf(convertToNodeSpace(point));
     const float delta = coordinate - m_touchMoveLocation;
@@ -621,7 +621,7 @@ void OldUIListView::move(const CCPoint& point) {
     scrollChildren(delta);
 }
 
-void OldUIListView::release(const CCPoint& point) {
+void OldUIListView::handleRelease(const CCPoint& point) {
     if (m_shownCells.empty() || !m_scrollEnabled || m_touchBlocked) return;
     m_touchEndLocation = axisOf(convertToNodeSpace(point));
     if (m_itemWidgets.empty()) return;

@@ -179,9 +179,9 @@ protected:
     void doRemoveAllChildren(bool cleanup);
     void placeUnboundCells(size_t from, engine::CCPoint p);
 
-    void press(const engine::CCPoint& point);
-    void move(const engine::CCPoint& point);
-    void release(const engine::CCPoint& point);
+    void handlePress(const engine::CCPoint& point);
+    void handleMove(const engine::CCPoint& point);
+    void handleRelease(const engine::CCPoint& point);
 
     void moveChildren(float offset);
     void recycleCell(engine::Widget* cell);
