@@ -687,11 +687,10 @@ bool OldUIListView::scrollChildren(float offset) {
             return false;
         }
         if (lastCell) {
+            // Up to the postfix fully in view, also when the previous step
+            // already lifted the last cell above the bottom edge.
             const float b = lastCell->getBottomInParent();
-            if (b > m_bottomBoundary)
-                step = 0;
-            else
-                step = std::min(step, m_bottomBoundary + m_leadingMargin - b + postfix);
+            step = std::max(0.0f, std::min(step, m_bottomBoundary + m_leadingMargin - b + postfix));
         }
         moveChildren(step);
         return false;
@@ -733,10 +732,7 @@ bool OldUIListView::scrollChildren(float offset) {
         }
         if (lastCell) {
             const float r = lastCell->getRightInParent();
-            if (r < m_rightBoundary)
-                step = 0;
-            else
-                step = std::max(step, m_rightBoundary - m_leadingMargin - r - postfix);
+            step = std::min(0.0f, std::max(step, m_rightBoundary - m_leadingMargin - r - postfix));
         }
         moveChildren(step);
         return false;

@@ -64,9 +64,11 @@ protected:
 
     // A 200×200 vertical list at (0, 0) with `cells` panels of 200×`height`
     // placed from y = `firstY` down by `pitch`, bound to `length` items.
-    OldUIListView* makeList(int cells, int length, float firstY = 160, float pitch = 40, float height = 40) {
+    OldUIListView* makeList(int cells, int length, float firstY = 160, float pitch = 40, float height = 40,
+                            bool horizontal = false) {
         OldUIListView* l = OldUIListView::create();
         l->setSize(CCSize(200, 200));
+        if (horizontal) l->setDirection(LISTVIEW_DIR_HORIZONTAL);
         l->setPosition(CCPoint(0, 0));
         group->addWidget(l);
         rec->list = l;
@@ -75,8 +77,8 @@ protected:
         l->addEventListenerCCSScrollView(rec, ccsscrollvieweventselector(OldListRecorder::scrolled));
         for (int i = 0; i < cells; ++i) {
             Layout* c = Layout::create();
-            c->setSize(CCSize(200, height));
-            c->setPosition(CCPoint(0, firstY - pitch * i));
+            c->setSize(horizontal ? CCSize(height, 200) : CCSize(200, height));
+            c->setPosition(horizontal ? CCPoint(pitch * i, 0) : CCPoint(0, firstY - pitch * i));
             l->addListItem(c);
         }
         if (length >= 0) l->initChildWithDataLength(length);
@@ -94,6 +96,7 @@ protected:
     // pitch apart, and the view is covered by bound cells.
     ::testing::AssertionResult consistent(OldUIListView* l, size_t cells) {
         const auto& shown = l->getShownCells();
+        const bool horizontal = l->getDirection() == LISTVIEW_DIR_HORIZONTAL;
         if (l->getItemWidgets().size() != cells) return ::testing::AssertionFailure() << "cell count changed";
         const size_t expectShown = std::min(cells, static_cast<size_t>(std::max(0, l->getDataLength())));
         if (shown.size() != expectShown)
@@ -109,13 +112,16 @@ protected:
                                                      << (it == rec->bound.end() ? -1 : it->second) << " not "
                                                      << l->getShowStart() + static_cast<int>(k);
             if (!shown[k]->isVisible()) return ::testing::AssertionFailure() << "position " << k << " hidden";
-            if (k > 0 && std::fabs(shown[k - 1]->getPositionY() - shown[k]->getPositionY() - l->getCellPitch()) > 1e-3f)
+            const float gap = horizontal ? shown[k]->getPositionX() - (k ? shown[k - 1]->getPositionX() : 0)
+                                         : (k ? shown[k - 1]->getPositionY() : 0) - shown[k]->getPositionY();
+            if (k > 0 && std::fabs(gap - l->getCellPitch()) > 1e-3f)
                 return ::testing::AssertionFailure() << "gap at " << k;
         }
-        if (l->getShowStart() > 0 && shown.front()->getTopInParent() < 200)
-            return ::testing::AssertionFailure() << "blank at the top";
-        if (l->getShowEnd() < l->getDataLength() - 1 && shown.back()->getBottomInParent() > 0)
-            return ::testing::AssertionFailure() << "blank at the bottom";
+        const bool blankBefore = horizontal ? shown.front()->getLeftInParent() > 0 : shown.front()->getTopInParent() < 200;
+        const bool blankAfter = horizontal ? shown.back()->getRightInParent() < 200 : shown.back()->getBottomInParent() > 0;
+        if (l->getShowStart() > 0 && blankBefore) return ::testing::AssertionFailure() << "blank at the start";
+        if (l->getShowEnd() < l->getDataLength() - 1 && blankAfter)
+            return ::testing::AssertionFailure() << "blank at the end";
         return ::testing::AssertionSuccess();
     }
 
@@ -165,6 +171,87 @@ TEST_F(OldListViewTest, TenThousandItemsScrollDownAndBackWithSixCells) {
     EXPECT_EQ(children, l->getWidgetChildrenCount());
     // Each row entered once on the way down and once on the way back.
     EXPECT_EQ(6 + (10000 - 6) * 2, rec->binds);
+}
+
+TEST_F(OldListViewTest, AHorizontalListRecyclesToTheRightAndBack) {
+    OldUIListView* l = makeList(6, 2000, 0, 40, 40, true);
+    ASSERT_EQ(6, l->getVisibleCellCount());
+    ASSERT_TRUE(consistent(l, 6));
+    int frames = 0;
+    while (l->getShowEnd() < 1999 && frames < 5000) {
+        l->doScrollDistance(-37, 0);
+        ++frames;
+        ASSERT_TRUE(consistent(l, 6)) << "frame " << frames;
+    }
+    EXPECT_EQ(1994, l->getShowStart());
+    step(30);
+    while (l->getShowStart() > 0 && frames < 10000) {
+        l->doScrollDistance(37, 0);
+        ++frames;
+        ASSERT_TRUE(consistent(l, 6)) << "frame " << frames;
+    }
+    EXPECT_EQ(0, l->getShowStart());
+    EXPECT_EQ(6 + (2000 - 6) * 2, rec->binds);
+}
+
+TEST_F(OldListViewTest, DragEdgeCases) {
+    // A move of more than a pitch moves exactly one pitch.
+    OldUIListView* l = makeList(6, 100);
+    touch(CCTOUCHBEGAN, 100, 50);
+    step();
+    touch(CCTOUCHMOVED, 100, 150);
+    EXPECT_FLOAT_EQ(40, scrollPos(l));
+    touch(CCTOUCHENDED, 100, 150);
+    step(200);
+    group->removeWidget(l);
+    // A release within 0.016 s of the press: neither inertia nor a bounce.
+    l = makeList(6, 100);
+    touch(CCTOUCHBEGAN, 100, 100);
+    touch(CCTOUCHMOVED, 100, 80);
+    touch(CCTOUCHENDED, 100, 80);
+    EXPECT_FALSE(l->isAutoScrolling());
+    EXPECT_FALSE(l->isBouncing());
+    step(30);
+    EXPECT_FLOAT_EQ(180, l->getShownCells().front()->getTopInParent());
+    group->removeWidget(l);
+    // Bounce off, postfix shown: dragged up until the postfix is fully in
+    // view and no further.
+    l = makeList(6, 10);
+    l->setBouncedEnable(false);
+    Layout* postfix = Layout::create();
+    postfix->setSize(CCSize(200, 30));
+    l->setPostfixItem(postfix);
+    for (int i = 0; i < 20; ++i) drag(30, 2);
+    step(200);
+    EXPECT_EQ(9, l->getShowEnd());
+    EXPECT_FLOAT_EQ(30, l->getShownCells().back()->getBottomInParent());
+    EXPECT_FLOAT_EQ(0, postfix->getBottomInParent());
+    EXPECT_TRUE(consistent(l, 6));
+    for (int i = 0; i < 20; ++i) drag(-30, 2);
+    step(200);
+    EXPECT_EQ(0, l->getShowStart());
+    EXPECT_FLOAT_EQ(200, l->getShownCells().front()->getTopInParent());
+    group->removeWidget(l);
+    // The same across: programmatic steps to the right end and back.
+    l = makeList(6, 10, 0, 40, 40, true);
+    l->setBouncedEnable(false);
+    postfix = Layout::create();
+    postfix->setSize(CCSize(30, 200));
+    l->setPostfixItem(postfix);
+    for (int i = 0; i < 40; ++i) l->doScrollDistance(-25, 0);
+    EXPECT_EQ(9, l->getShowEnd());
+    EXPECT_FLOAT_EQ(170, l->getShownCells().back()->getRightInParent());
+    EXPECT_FLOAT_EQ(200, postfix->getRightInParent());
+    for (int i = 0; i < 40; ++i) l->doScrollDistance(25, 0);
+    EXPECT_EQ(0, l->getShowStart());
+    EXPECT_FLOAT_EQ(0, l->getShownCells().front()->getLeftInParent());
+    EXPECT_TRUE(consistent(l, 6));
+    // A list shorter than its cells binds only the data, the rest hidden.
+    group->removeWidget(l);
+    l = makeList(6, 3);
+    EXPECT_EQ(3, l->getShowCellCount());
+    EXPECT_FALSE(l->getItemWidgets()[3]->isVisible());
+    EXPECT_FLOAT_EQ(40, l->getItemWidgets()[3]->getPositionY());
 }
 
 TEST_F(OldListViewTest, InertiaAfterAFlickFollowsTheDeceleration) {
