@@ -314,6 +314,26 @@ TEST_F(OldListViewTest, DraggingPastTheTopBouncesBackInAFifthOfASecond) {
     }
 }
 
+TEST_F(OldListViewTest, AStaleBounceFlagWithNothingToMoveStartsNoBounce) {
+    OldUIListView* l = makeList(6, 100);
+    touch(CCTOUCHBEGAN, 100, 100);
+    for (int i = 1; i <= 3; ++i) {
+        step();
+        touch(CCTOUCHMOVED, 100, 100 - 10.0f * i);
+    }
+    touch(CCTOUCHENDED, 100, 70);
+    ASSERT_TRUE(l->isBouncing());
+    // Row 1 ends exactly at the top edge: the top flag is left from the
+    // release, and its bounce would be a zero vector.
+    l->doScrollDistance(70, 0);
+    EXPECT_EQ(1, l->getShowStart());
+    EXPECT_FLOAT_EQ(200, l->getShownCells().front()->getTopInParent());
+    EXPECT_FALSE(l->isBouncing());
+    step(20);
+    EXPECT_FLOAT_EQ(200, l->getShownCells().front()->getTopInParent());
+    EXPECT_TRUE(consistent(l, 6));
+}
+
 TEST_F(OldListViewTest, ReloadNearTheEndNeverBindsPastTheData) {
     // More cells than fill the view (the caller added eight).
     struct Case {
