@@ -778,6 +778,8 @@ void OldUIListView::recycleCell(Widget* cell) {
             m_showStart += 1;
             c->setVisible(true);
             m_shownCells.push_back(c);
+            // A running fold keeps moving the same cells.
+            if (m_foldRunning && m_unfoldFromCell > 0) --m_unfoldFromCell;
         }
     } else {
         m_showStart -= 1;
@@ -792,6 +794,7 @@ void OldUIListView::recycleCell(Widget* cell) {
             m_showEnd -= 1;
             c->setVisible(true);
             m_shownCells.insert(m_shownCells.begin(), c);
+            if (m_foldRunning && m_unfoldFromCell >= 0) ++m_unfoldFromCell;
         }
     }
 }

@@ -21,7 +21,8 @@
 // Folds. A running fold or unfold is never dropped: whenever it is
 // pre-empted (stopping all actions, rebinding, a new fold, hiding, removal
 // of the detail container) its remaining offset is applied at once and its
-// finished step runs. Presses are ignored while a fold runs (at most 0.3 s).
+// finished step runs. Presses are ignored while a fold runs (at most 0.3 s);
+// a programmatic scroll during a fold keeps the fold on the same cells.
 //
 // Children removed behind the list's back: removing the postfix item, the
 // detail container or the selection frame makes the list forget it;

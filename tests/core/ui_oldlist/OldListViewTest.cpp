@@ -459,6 +459,35 @@ TEST_F(OldListViewTest, TheDetailCellFoldsOpenAndShutAndIsNeverLeftHalfWay) {
     EXPECT_FLOAT_EQ(l->getCellByIndex(11)->getPositionY() - 40, l->getCellByIndex(12)->getPositionY());
 }
 
+TEST_F(OldListViewTest, ADetailCellOpenedDuringAnAnimatedScrollStaysUnderItsRow) {
+    struct Case {
+        float distance;
+    } cases[] = {{300}, {-300}};
+    for (const Case& c : cases) {
+        OldUIListView* l = makeList(6, 100);
+        if (c.distance < 0) l->reloadWithLength(100, 40);
+        Layout* detail = Layout::create();
+        detail->setSize(CCSize(200, 60));
+        l->setDetailCell(detail);
+        l->setDetailEnabled(true);
+        l->doScrollDistance(c.distance, 0.5f);
+        step(3);
+        const int row = l->getShowStart() + 2;
+        l->onCellClick(l->getCellByIndex(row), row);
+        ASSERT_TRUE(l->isFoldRunning());
+        step(60);
+        EXPECT_FALSE(l->isFoldRunning());
+        EXPECT_EQ(row, l->getDetailCellIndex());
+        // Rows above the open one sit a pitch apart, rows below it a pitch
+        // plus the detail's height.
+        for (int i = l->getShowStart() + 1; i <= l->getShowEnd(); ++i) {
+            const float gap = l->getCellByIndex(i - 1)->getPositionY() - l->getCellByIndex(i)->getPositionY();
+            EXPECT_FLOAT_EQ(i == row + 1 ? 100 : 40, gap) << c.distance << " row " << i;
+        }
+        group->removeWidget(l);
+    }
+}
+
 TEST_F(OldListViewTest, TheSelectionFrameFollowsTheChosenRowAndSurvivesReplacement) {
     OldUIListView* l = makeList(6, 50);
     Layout* frame = Layout::create();
