@@ -146,31 +146,37 @@ protected:
     OldListRecorder* rec = nullptr;
 };
 
-TEST_F(OldListViewTest, TenThousandItemsScrollDownAndBackWithSixCells) {
-    OldUIListView* l = makeList(6, 10000);
-    ASSERT_EQ(6, l->getVisibleCellCount());
-    ASSERT_TRUE(consistent(l, 6));
-    const unsigned int children = l->getWidgetChildrenCount();
-    int frames = 0;
-    while (l->getShowEnd() < 9999 && frames < 20000) {
-        l->doScrollDistance(37, 0);
-        if (++frames % 250 == 0) step();
-        ASSERT_TRUE(consistent(l, 6)) << "frame " << frames;
+TEST_F(OldListViewTest, LongListsScrollDownAndBackWithSixCells) {
+    for (int length : {10000, 100000}) {
+        rec->binds = 0;
+        rec->bound.clear();
+        OldUIListView* l = makeList(6, length);
+        ASSERT_EQ(6, l->getVisibleCellCount());
+        ASSERT_TRUE(consistent(l, 6));
+        const unsigned int children = l->getWidgetChildrenCount();
+        const int limit = length * 3;
+        int frames = 0;
+        while (l->getShowEnd() < length - 1 && frames < limit) {
+            l->doScrollDistance(37, 0);
+            if (++frames % 250 == 0) step();
+            ASSERT_TRUE(consistent(l, 6)) << length << " frame " << frames;
+        }
+        EXPECT_EQ(length - 1, l->getShowEnd());
+        EXPECT_EQ(length - 6, l->getShowStart());
+        step(30);  // any bounce settles
+        while (l->getShowStart() > 0 && frames < 2 * limit) {
+            l->doScrollDistance(-37, 0);
+            if (++frames % 250 == 0) step();
+            ASSERT_TRUE(consistent(l, 6)) << length << " frame " << frames;
+        }
+        EXPECT_EQ(0, l->getShowStart());
+        EXPECT_GE(scrollPos(l), 0);
+        EXPECT_LT(scrollPos(l), 40);
+        EXPECT_EQ(children, l->getWidgetChildrenCount());
+        // Each row entered once on the way down and once on the way back.
+        EXPECT_EQ(6 + (length - 6) * 2, rec->binds);
+        group->removeWidget(l);
     }
-    EXPECT_EQ(9999, l->getShowEnd());
-    EXPECT_EQ(9994, l->getShowStart());
-    step(30);  // any bounce settles
-    while (l->getShowStart() > 0 && frames < 40000) {
-        l->doScrollDistance(-37, 0);
-        if (++frames % 250 == 0) step();
-        ASSERT_TRUE(consistent(l, 6)) << "frame " << frames;
-    }
-    EXPECT_EQ(0, l->getShowStart());
-    EXPECT_GE(scrollPos(l), 0);
-    EXPECT_LT(scrollPos(l), 40);
-    EXPECT_EQ(children, l->getWidgetChildrenCount());
-    // Each row entered once on the way down and once on the way back.
-    EXPECT_EQ(6 + (10000 - 6) * 2, rec->binds);
 }
 
 TEST_F(OldListViewTest, AHorizontalListRecyclesToTheRightAndBack) {
@@ -279,6 +285,20 @@ TEST_F(OldListViewTest, InertiaAfterAFlickFollowsTheDeceleration) {
         EXPECT_TRUE(consistent(l, 6));
         group->removeWidget(l);
     }
+}
+
+TEST_F(OldListViewTest, InertiaStopsAtTheLastDataItem) {
+    OldUIListView* l = makeList(6, 9);
+    drag(24, 4);
+    ASSERT_TRUE(l->isAutoScrolling());
+    step(10);
+    EXPECT_FALSE(l->isAutoScrolling());
+    EXPECT_EQ(8, l->getShowEnd());
+    const float bottom = l->getShownCells().back()->getBottomInParent();
+    EXPECT_GT(bottom, -40);  // the last row has entered the view
+    step(60);  // and stays where the inertia left it
+    EXPECT_FLOAT_EQ(bottom, l->getShownCells().back()->getBottomInParent());
+    EXPECT_TRUE(consistent(l, 6));
 }
 
 TEST_F(OldListViewTest, DraggingPastTheTopBouncesBackInAFifthOfASecond) {
