@@ -46,6 +46,8 @@ public:
         if (onScroll) onScroll(type);
     }
     void arrived(CCObject*, int index, bool toTopLeft) { arrivals.emplace_back(index, toTopLeft); }
+    void clicked(CCObject*) { ++clicks; }
+    int clicks = 0;
     int count(int type) const { return static_cast<int>(std::count(scrollEvents.begin(), scrollEvents.end(), type)); }
 };
 
@@ -285,6 +287,31 @@ TEST_F(OldListViewTest, InertiaAfterAFlickFollowsTheDeceleration) {
         EXPECT_TRUE(consistent(l, 6));
         group->removeWidget(l);
     }
+}
+
+TEST_F(OldListViewTest, TouchesOnCellsScrollTheListAndADragIsNoClick) {
+    OldUIListView* l = makeList(6, 100);
+    for (Widget* c : l->getItemWidgets()) {
+        c->setTouchEnabled(true);
+        c->addClickEventListener(rec, clickeventselector(OldListRecorder::clicked));
+    }
+    // A tap clicks the cell and moves nothing.
+    touch(CCTOUCHBEGAN, 100, 100);
+    touch(CCTOUCHMOVED, 100, 103);
+    touch(CCTOUCHENDED, 100, 103);
+    EXPECT_EQ(1, rec->clicks);
+    EXPECT_FLOAT_EQ(0, scrollPos(l));
+    // A drag of more than five units takes the focus: no click, the list follows.
+    touch(CCTOUCHBEGAN, 100, 100);
+    step();
+    touch(CCTOUCHMOVED, 100, 110);
+    step();
+    touch(CCTOUCHMOVED, 100, 130);
+    touch(CCTOUCHENDED, 100, 130);
+    EXPECT_EQ(1, rec->clicks);
+    EXPECT_FLOAT_EQ(30, scrollPos(l));
+    step(120);
+    EXPECT_TRUE(consistent(l, 6));
 }
 
 TEST_F(OldListViewTest, InertiaStopsAtTheLastDataItem) {
