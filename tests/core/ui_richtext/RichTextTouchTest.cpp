@@ -155,6 +155,7 @@ TEST_F(RichTextTouchTest, HandlersMayClearTheViewOrRemoveIt) {
         rt:appendXmlContent('<m><text value="link" tag="8"/></m>')
         rt:reloadData()
     )"));
+    host.step(1);  // the frame's end: only the view holds the new run
     struct Clearer : CCObject {
         CCSRichText* view = nullptr;
         void clicked(CCNode*, int, float, float, int) { view->clearRichElement(); }
