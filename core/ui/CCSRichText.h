@@ -40,6 +40,9 @@
 // point); a touch that moved and began on the widget itself scrolls with
 // inertia and reports no click.
 //
+// The view takes touches from its touch group as soon as it is made
+// (touch enabled); its content widget moves to scroll.
+//
 // Main thread only.
 #include <string>
 #include <vector>

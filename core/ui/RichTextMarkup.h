@@ -29,6 +29,8 @@
 //   - "path" (of image files), "config" and "plist" must be relative paths
 //     without ".." components; others make the element skipped. They are
 //     resolved through the search paths only.
+//     (Sprite-frame names, "type" non-zero, only look up the frame cache
+//     and load nothing.)
 // UTF-8: richTextCharLength never reads past the end and never lets a lead
 // byte swallow a byte that is not a continuation byte; bytes 0x80..0xBF and
 // 0xF8..0xFF standing as lead bytes count as one-byte characters. Valid

@@ -15,7 +15,10 @@
 #include "engine/gui/Layout.h"
 #include "engine/gui/TouchGroup.h"
 #include "tests/core/ui_richtext/RichTextSupport.h"
+#include "engine/gui/ImageView.h"
+#include "engine/platform/CCFileUtils.h"
 #include "tests/engine/scene/SceneFixture.h"
+#include "tests/engine/textures/TextureFixture.h"
 
 using namespace engine;
 using vorn_test::richTextLastLines;
@@ -240,6 +243,43 @@ TEST_F(RichTextLayoutTest, ScrolledUpViewsStayWhereTheyAreUnlessTheyFollowTheBot
                     rt->getContentWidget()->getPositionY());
     rt->showPercent(0);
     EXPECT_FLOAT_EQ(8 - rt->getContentRect().origin.y, rt->getContentWidget()->getPositionY());
+}
+
+TEST_F(RichTextLayoutTest, BubblesAndImagesLoadOnlyThroughTheSearchPaths) {
+    vorn_test::TempDir dir, outside;
+    dir.write("chat/bubble.png", vorn_test::rgbaPng(80, 60));
+    dir.write("chat/gem.png", vorn_test::rgbaPng(24, 16));
+    const std::string secret = outside.write("secret.png", vorn_test::rgbaPng(8, 8));
+    CCFileUtils::sharedFileUtils()->addSearchPath(dir.path() + "/chat/", true);
+    CCSRichText* rt = makeView(0);
+    rt->setBubble("bubble.png", nullptr);
+    ASSERT_TRUE(rt->appendXmlContent("<m><text value=\"hi\"/><image path=\"gem.png\" scale=\"2\" tag=\"4\"/></m>",
+                                     0, "sender", nullptr, false));
+    ASSERT_TRUE(rt->appendXmlContent(("<m><image path=\"" + secret + "\"/><image path=\"../chat/gem.png\"/>"
+                                      "<image path=\"gem.png\" scale=\"1e30\"/></m>").c_str()));
+    rt->reloadData();
+    const CCS_RICH_TEXT_SEGMENT* s = rt->getSegments()[0];
+    EXPECT_EQ("sender/hi|#", richTextLines(s));
+    const CCS_RICH_TEXT_ELEMENT& gem = s->lines[1]->elements[1];
+    EXPECT_EQ(CCS_ATLAS_TYPE_SPRITE, gem.type);
+    EXPECT_EQ(4, gem.node->getTag());
+    EXPECT_FLOAT_EQ(48, gem.rect.size.width);
+    EXPECT_FLOAT_EQ(std::max(32.0f, s->lines[1]->elements[0].rect.size.height), s->lines[1]->rect.size.height);
+    ASSERT_NE(nullptr, s->bubble);
+    EXPECT_EQ(rt->getContentWidget(), s->bubble->getParent());
+    EXPECT_EQ(-100, s->bubble->getZOrder());
+    const float body = s->lines[1]->rect.size.height;
+    EXPECT_FLOAT_EQ(s->contentRect.size.width + 60, s->bubble->getSize().width);
+    EXPECT_FLOAT_EQ(body + 40, s->bubble->getSize().height);
+    EXPECT_FLOAT_EQ(s->contentRect.origin.x + s->contentRect.size.width * 0.5f, s->bubble->getPositionX());
+    EXPECT_FLOAT_EQ(s->contentRect.origin.y + s->contentRect.size.height * 0.5f + 10, s->bubble->getPositionY());
+    rt->setShowBubble(false);
+    EXPECT_FALSE(s->bubble->isVisible());
+    // Outside files and climbing paths load nothing; the scale is bounded.
+    const CCS_RICH_TEXT_SEGMENT* second = rt->getSegments()[1];
+    EXPECT_EQ("#", richTextLines(second));
+    EXPECT_FLOAT_EQ(24 * kRichTextMaxScale, second->lines[0]->elements[0].rect.size.width);
+    CCFileUtils::purgeFileUtils();
 }
 
 }  // namespace
