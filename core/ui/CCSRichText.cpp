@@ -9,6 +9,7 @@
 #include "core/anim/CCArmatureEx.h"
 #include "core/script/ScriptBridge.h"
 #include "engine/actions/CCMoveTo.h"
+#include "engine/armature/CCBone.h"
 #include "engine/director/CCTouch.h"
 #include "engine/gui/ImageView.h"
 #include "engine/gui/Label.h"
@@ -41,6 +42,31 @@ unsigned int richTextUnitsOf(const std::string& text) {
         left -= n;
     }
     return units;
+}
+
+// An armature's box in its own space: the union of its bones' display
+// boxes after the first pose is applied (the node itself has no size).
+CCRect richTextArmatureBox(CCArmatureEx* armature) {
+    armature->update(0);
+    bool any = false;
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (CCBone* bone : armature->getBones()) {
+        CCNode* display = bone ? bone->getDisplayNode() : nullptr;
+        if (!display || !display->isVisible()) continue;
+        CCRect r = display->boundingBox();
+        if (display->getParent() && display->getParent() != armature) {
+            const CCPoint a = armature->convertToNodeSpace(display->getParent()->convertToWorldSpace(r.origin));
+            r.origin = a;
+        }
+        if (!any) {
+            minX = r.origin.x, minY = r.origin.y, maxX = r.getMaxX(), maxY = r.getMaxY();
+            any = true;
+        } else {
+            minX = std::min(minX, r.origin.x), minY = std::min(minY, r.origin.y);
+            maxX = std::max(maxX, r.getMaxX()), maxY = std::max(maxY, r.getMaxY());
+        }
+    }
+    return CCRect(minX, minY, maxX - minX, maxY - minY);
 }
 
 }  // namespace
@@ -487,8 +513,10 @@ void CCSRichText::insertArmature(const RichTextItem& item) {
     armature->setVisible(item.visible);
     armature->setRotation(item.rotate);
     armature->setScale(item.scale);
-    const CCSize box = armature->boundingBox().size;
-    armature->setPosition(CCPoint(box.width * 0.5f, box.height * 0.5f));
+    // Placed so that its drawn box starts at the wrapper's origin.
+    const CCRect own = richTextArmatureBox(armature);
+    const CCSize box(own.size.width * item.scale, own.size.height * item.scale);
+    armature->setPosition(CCPoint(-own.origin.x * item.scale, -own.origin.y * item.scale));
     armature->setTag(kRichTextInnerTag);
     wrapper->setSize(box);
     wrapper->addNode(armature);

@@ -19,6 +19,7 @@
 #include "engine/platform/CCFileUtils.h"
 #include "tests/engine/scene/SceneFixture.h"
 #include "tests/engine/textures/TextureFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace engine;
 using vorn_test::richTextLastLines;
@@ -279,6 +280,34 @@ TEST_F(RichTextLayoutTest, BubblesAndImagesLoadOnlyThroughTheSearchPaths) {
     const CCS_RICH_TEXT_SEGMENT* second = rt->getSegments()[1];
     EXPECT_EQ("#", richTextLines(second));
     EXPECT_FLOAT_EQ(24 * kRichTextMaxScale, second->lines[0]->elements[0].rect.size.width);
+    CCFileUtils::purgeFileUtils();
+}
+
+TEST_F(RichTextLayoutTest, ArmaturesPlayInlineAndSingleRowViewsTakeTheirContentSize) {
+    CCFileUtils::sharedFileUtils()->addSearchPath(vorn_test::sourceDir() + "/examples/demo/res/", true);
+    CCSRichText* rt = makeView(0);
+    ASSERT_TRUE(rt->appendXmlContent("<m><text value=\"look\"/><armature config=\"armature/knight.json\" "
+                                     "armatureName=\"knight\" animation=\"idle\" tag=\"6\" scale=\"0.5\"/>"
+                                     "<armature config=\"armature/none.json\" armatureName=\"x\" animation=\"y\"/></m>"));
+    rt->reloadData();
+    const CCS_RICH_TEXT_SEGMENT* s = rt->getSegments().back();
+    EXPECT_EQ("look|#", richTextLines(s));  // the missing file is skipped
+    const CCS_RICH_TEXT_ELEMENT& knight = s->lines[0]->elements[1];
+    EXPECT_EQ(CCS_ATLAS_TYPE_ARMATURE, knight.type);
+    EXPECT_EQ(6, knight.node->getTag());
+    auto* wrapper = static_cast<Widget*>(knight.node);
+    ASSERT_EQ(1u, wrapper->getNodes().size());
+    EXPECT_EQ(1000, wrapper->getNodes()[0]->getTag());
+    EXPECT_GT(knight.rect.size.width, 0);
+
+    CCSRichText* row = CCSRichText::createSingleRow();
+    scene->addChild(row);
+    row->setFontSize(20);
+    ASSERT_TRUE(row->appendContent("one line that never wraps\nat all", 0));
+    row->reloadData();
+    EXPECT_EQ("one line that never wraps|at all", richTextLastLines(row));  // no line feeds in one row
+    EXPECT_FLOAT_EQ(row->getContentRect().size.width + 16, row->getSize().width);
+    EXPECT_FLOAT_EQ(row->getContentRect().size.height + 16, row->getSize().height);
     CCFileUtils::purgeFileUtils();
 }
 

@@ -106,6 +106,17 @@ TEST_F(RichTextTouchTest, TapsReportTheElementKindAndTag) {
     EXPECT_EQ("1 7 7,2 -1 -1,1 5 5,0 77 77", taps());
     richTextTap(CCPoint(480, 500));  // outside the widget
     EXPECT_EQ("1 7 7,2 -1 -1,1 5 5,0 77 77", taps());
+    // A tag of 0 reports -1; a decimal colour is 0xRRGGBB.
+    ASSERT_EQ("", host.run(R"(
+        rt:appendXmlContent('<m><text value="zero" tag="0" color="16711680"/></m>')
+        rt:reloadData()
+    )"));
+    const CCS_RICH_TEXT_ELEMENT& zero = rt->getSegments().back()->lines[0]->elements[0];
+    const ccColor3B red = static_cast<Label*>(zero.node)->getColor();
+    EXPECT_EQ(255, red.r);
+    EXPECT_EQ(0, red.g + red.b);
+    richTextTap(richTextWorldCentre(rt, zero.rect));
+    EXPECT_EQ("1 7 7,2 -1 -1,1 5 5,0 77 77,1 -1 -1", taps());
 }
 
 TEST_F(RichTextTouchTest, AReleaseOverAnotherElementReportsNothing) {
