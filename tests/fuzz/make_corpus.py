@@ -484,11 +484,32 @@ def layouts():
     }
 
 
+def richtexts():
+    """The first byte: bit 0 also as sender line, bit 1 a small budget, bit 2 reloads."""
+    cjk = "\u4e00\u4e8c\u4e09\u56db\u4e94\u516d".encode()
+    return {
+        "plain": b"\x00hello [smile] world\nsecond line",
+        "escaped_break": b"\x06one\\ntwo [a][b] [open",
+        "cjk_wrap": b"\x02" + cjk * 3 + b"abc\xc3\xa9\xc3\xa9",
+        "markup": b'\x04<m><text value="Claim" color="16711680" tag="7" underLine="true"/>'
+                  b'<text value="a[f]b"/><image path="faces/a.png" scale="2" rotate="30"/>'
+                  b'<image path="frame1" type="1"/><armature config="a.json" armatureName="n" animation="r"/></m>',
+        "sender": b'\x07<p><text value="Sender:" color="255"/></p>',
+        "unsafe": b'\x00<m><image path="../../etc/passwd" scale="1e9" rotate="nan"/>'
+                  b'<armature format="xml" config="/x.xml" plist="../p" armatureName="n" animation="r"/></m>',
+        "deep": b"\x04<m>" + b"<a>" * 200 + b'<text value="x"/>' + b"</a>" * 200 + b"</m>",
+        "broken_utf8": b"\x02ab\xe4\xb8 \xf0\x9f\x98 \xff\xfe\x80\xbf \xfc\x80\x80\xe4",
+        "malformed": b'\x05<m><text value="x"></m><image path=',
+        "brackets": b"\x02" + b"[a]" * 300 + b"[" * 50 + b"]" * 50,
+    }
+
+
 def main():
     warnings.simplefilter("ignore")  # the duplicate names are meant
     generators = {"netcore": netcore, "zip_unpack": zips, "zip_reader": zips, "xml": xmls,
                   "update_list": update_lists, "upgrade_lists": upgrade_lists, "struct": structs, "image": images,
-                  "plist": plists, "bmfont": bmfonts, "armature_data": armatures, "layout": layouts}
+                  "plist": plists, "bmfont": bmfonts, "armature_data": armatures, "layout": layouts,
+                  "richtext": richtexts}
     for target, make in generators.items():
         folder = os.path.join(CORPUS, target)
         os.makedirs(folder, exist_ok=True)
