@@ -8,6 +8,7 @@
 #include "core/ui/ActionManagerEx.h"
 #include "core/ui/CCSGUIReaderEx.h"
 #include "core/ui/CCSLoadingBar.h"
+#include "core/ui/CCSPageViewEx.h"
 #include "core/ui/CCSTextFieldEx.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCLog.h"
@@ -313,7 +314,9 @@ VORN_TYPED_LOOKUP(getPanelByName, Layout)
 #undef VORN_TYPED_LOOKUP
 
 Widget* CCSLayerBase::getListViewByName(const char*) const { return nullptr; }
-Widget* CCSLayerBase::getPageViewByName(const char*) const { return nullptr; }
+CCSPageViewEx* CCSLayerBase::getPageViewByName(const char* name) const {
+    return dynamic_cast<CCSPageViewEx*>(getWidgetByName(name));
+}
 
 // ---- per widget
 

@@ -54,6 +54,7 @@ class Slider;
 class Widget;
 }  // namespace engine
 class CCSLoadingBar;
+class CCSPageViewEx;
 
 // An animation's frame-callback record: frame index -> handler (owned).
 struct _animation_handler {
@@ -107,9 +108,10 @@ public:
     CCSLoadingBar* getLoadingBarByName(const char* name) const;
     engine::Slider* getSliderByName(const char* name) const;
     engine::ScrollView* getDragPanelByName(const char* name) const;
-    // The list and page kinds of the list subsystem: none in this build.
+    // The list kind of the list subsystem: none in this build.
     engine::Widget* getListViewByName(const char* name) const;
-    engine::Widget* getPageViewByName(const char* name) const;
+    // The script page view of that name (none for another kind).
+    CCSPageViewEx* getPageViewByName(const char* name) const;
     engine::ScrollView* getScrollViewByName(const char* name) const;
     engine::Layout* getPanelByName(const char* name) const;
 
