@@ -362,3 +362,75 @@ TEST(ListViewExTest, CellRegistrationsAndTheLayerListEvent) {
     listTap(265, 345);
     EXPECT_EQ("second", host.eval("table.concat(log, '|')"));
 }
+
+TEST(ListViewExTest, AnimationsOfTheReplacedPlaceholderStillPlay) {
+    // The screen's animation "open" moves the placeholder (action tag 5).
+    const char* animated = R"({
+     "version": "0.3.0.0", "designWidth": 960, "designHeight": 640,
+     "widgetTree": {"classname": "Panel", "options": {"name": "root", "width": 960, "height": 640},
+      "children": [
+       {"classname": "Panel", "options": {"name": "list", "x": 100, "y": 100, "width": 200, "height": 300,
+         "actiontag": 5}}
+      ]},
+     "animation": {"actionlist": [{"name": "open", "unittime": 0.1, "actionnodelist": [{"ActionTag": 5,
+        "actionframelist": [{"frameid": 0, "positionx": 100}, {"frameid": 10, "positionx": 300}]}]}]}
+    })";
+    vorn_test::ScriptHost host({{"scripts/main.lua", listsMain()}, {"anim.json", animated}, {"cell.json", kCellLayout}});
+    ASSERT_EQ("", host.run(R"(
+        layer = CCSNormalLayer:create('anim.json')
+        scene:addChild(layer)
+        list = CCSListViewEx:createWithPanel(layer:getPanelByName('list'), 1)
+        list:setCreateCellHandler(cellMaker())
+        r = {list:getActionTag()}
+        layer:playAnimation('open', function(name, status) L('anim ' .. status) end)
+    )"));
+    host.step(5);
+
+    ASSERT_EQ("", host.run("collectgarbage()"));
+    host.step(70);
+    EXPECT_EQ("5", host.eval("table.concat(r, '|')"));
+    // The list itself is not what the animation moves: it stays in place.
+    EXPECT_EQ("100", host.eval("list:getPositionX()"));
+}
+
+TEST(ListViewExTest, DetailCellsReachTheDetailHandler) {
+    vorn_test::ScriptHost host(listsFiles());
+    ASSERT_EQ("", host.run(R"(
+        newList(1)
+        list:setCreateCellHandler(cellMaker())
+        list:setUpdateCellHandler(binder)
+        detail = CCSItemCellBase:create('other.json')
+        list:setDetailCell(detail)
+        list:setDetailEnabled(true)
+        list:setDetailCellHandler(function(l, d, c, i, shown)
+            L('detail ' .. tostring(d == detail) .. ' ' .. c:getTextWithLabel('name') .. ' ' .. i .. ' ' .. tostring(shown))
+        end)
+        list:initChildWithDataLength(20)
+        log = {}
+        list:onCellClick(list:getCellByIndex(2), 2)
+    )"));
+    host.step(30);
+    ASSERT_EQ("", host.run("list:onCellClick(list:getCellByIndex(2), 2)"));
+    host.step(30);
+    EXPECT_EQ("detail true row 2 2 true|detail true row 2 2 false", host.eval("table.concat(log, '|')"));
+}
+
+TEST(ItemCellTest, ClonesKeepTheContentAndChildrenGoIntoIt) {
+    vorn_test::ScriptHost host(listsFiles());
+    CCSItemCellBase* cell = CCSItemCellBase::create("cell.json");
+    ASSERT_NE(nullptr, cell);
+    EXPECT_EQ(200, cell->getSize().width);
+    EXPECT_EQ(64, cell->getSize().height);
+    Widget* extra = Widget::create();
+    cell->addChild(extra, 3, 77);
+    EXPECT_EQ(cell->getContentWidget(), extra->getParent());
+    CCSItemCellBase* copy = dynamic_cast<CCSItemCellBase*>(cell->clone());
+    ASSERT_NE(nullptr, copy);
+    ASSERT_NE(nullptr, copy->getContentWidget());
+    EXPECT_NE(cell->getContentWidget(), copy->getContentWidget());
+    EXPECT_EQ(10000, copy->getContentWidget()->getTag());
+    EXPECT_EQ(0, copy->getContentWidget()->getZOrder());
+    EXPECT_EQ(64, copy->getSize().height);
+    EXPECT_NE(nullptr, copy->getLabelByName("name"));
+    EXPECT_EQ(1u, copy->getWidgetChildrenCount());
+}
