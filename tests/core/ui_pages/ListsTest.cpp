@@ -434,3 +434,35 @@ TEST(ItemCellTest, ClonesKeepTheContentAndChildrenGoIntoIt) {
     EXPECT_NE(nullptr, copy->getLabelByName("name"));
     EXPECT_EQ(1u, copy->getWidgetChildrenCount());
 }
+
+TEST(ListViewExTest, DraggingOverCellsScrollsAndRebindsThem) {
+    vorn_test::ScriptHost host(listsFiles());
+    ASSERT_EQ("", host.run(R"(
+        newList(1)
+        list:setCreateCellHandler(cellMaker())
+        list:setUpdateCellHandler(function(l, i, c) binder(l, i, c); c:registerCellTouchEvent(function(cell, index, kind) L('touch ' .. index .. ' ' .. kind) end) end)
+        list:initChildWithDataLength(100)
+        log = {}
+    )"));
+    host.step();
+    CCTouchDispatcher* d = CCDirector::sharedDirector()->getTouchDispatcher();
+    d->injectTouch(CCTOUCHBEGAN, 1, 150, 300);
+    host.step();
+    for (int y = 310; y <= 500; y += 10) {
+        d->injectTouch(CCTOUCHMOVED, 1, 150, static_cast<float>(y));
+        host.step();
+    }
+    d->injectTouch(CCTOUCHENDED, 1, 150, 500);
+    host.step(120);
+    EXPECT_EQ("touch 1 0", host.eval("log[1]"));
+    CCSListViewEx* list = listGlobal(host.L(), "list");
+    ASSERT_NE(nullptr, list);
+    EXPECT_GT(list->getShowStart(), 0);
+    // Every shown cell shows the row of its data index.
+    for (int i = list->getShowStart(); i <= list->getShowEnd(); ++i) {
+        CCSItemCellBase* cell = dynamic_cast<CCSItemCellBase*>(list->getCellByIndex(i));
+        ASSERT_NE(nullptr, cell) << i;
+        EXPECT_EQ(i, cell->getCellIndex());
+        EXPECT_EQ("row " + std::to_string(i), cell->getTextWithLabel("name"));
+    }
+}
