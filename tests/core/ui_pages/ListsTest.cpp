@@ -466,3 +466,18 @@ TEST(ListViewExTest, DraggingOverCellsScrollsAndRebindsThem) {
         EXPECT_EQ("row " + std::to_string(i), cell->getTextWithLabel("name"));
     }
 }
+
+TEST(ListViewExTest, AListThatOutlivesItsLayerNoLongerCallsIt) {
+    vorn_test::ScriptHost host(listsFiles());
+    ASSERT_EQ("", host.run(R"(
+        newList(1)
+        layer:registerListViewEvent('list', function(l, kind, index) L('layer ' .. kind) end)
+        list:setCreateCellHandler(cellMaker())
+        list:retain()
+        layer:removeFromParentAndCleanup(true)
+        layer = nil
+    )"));
+    host.step(2);
+    ASSERT_EQ("", host.run("log = {}; list:initChildWithDataLength(3); list:release()"));
+    EXPECT_EQ("", host.eval("table.concat(log, '|')"));
+}
