@@ -52,6 +52,22 @@ void CCSCellBaseCommon::clearListenersUnderContent() {
     }
 }
 
+void CCSCellBaseCommon::removeChild(CCNode* child, bool cleanup) {
+    if (child && child == m_content) {
+        clearListenersUnderContent();
+        m_content = nullptr;
+    }
+    Layout::removeChild(child, cleanup);
+}
+
+void CCSCellBaseCommon::removeAllChildren() { removeAllChildrenWithCleanup(true); }
+
+void CCSCellBaseCommon::removeAllChildrenWithCleanup(bool cleanup) {
+    clearListenersUnderContent();
+    m_content = nullptr;
+    Layout::removeAllChildrenWithCleanup(cleanup);
+}
+
 void CCSCellBaseCommon::adoptContent(Widget* widget, int zOrder, int tag) {
     if (!widget) return;
     m_content = widget;

@@ -38,6 +38,12 @@ public:
 
     engine::Widget* getContentWidget() const { return m_content; }
 
+    // Removing the content leaves the cell without content.
+    using engine::Layout::removeChild;
+    void removeChild(engine::CCNode* child, bool cleanup = true) override;
+    void removeAllChildren() override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+
     // ---- lookups (none without content or name)
     engine::Widget* getWidgetByName(const char* name) const;
     engine::Button* getButtonByName(const char* name) const;

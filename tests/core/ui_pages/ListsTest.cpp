@@ -481,3 +481,20 @@ TEST(ListViewExTest, AListThatOutlivesItsLayerNoLongerCallsIt) {
     ASSERT_EQ("", host.run("log = {}; list:initChildWithDataLength(3); list:release()"));
     EXPECT_EQ("", host.eval("table.concat(log, '|')"));
 }
+
+TEST(ItemCellTest, ACellWhoseContentWasRemovedHasNoWidgets) {
+    vorn_test::ScriptHost host(listsFiles());
+    ASSERT_EQ("", host.run(R"(
+        c = CCSItemCellBase:create('cell.json')
+        c:retain()
+        c:removeAllChildren()
+        r = {tostring(c:getWidgetByName('name')), '[' .. c:getTextWithLabel('name') .. ']'}
+        d = CCSPageCellBase:create('cell.json')
+        d:retain()
+        d:removeChild(d:getPanelByName('cell'))
+        r[#r + 1] = tostring(d:getButtonByName('del'))
+        c:release()
+        d:release()
+    )"));
+    EXPECT_EQ("nil|[]|nil", host.eval("table.concat(r, '|')"));
+}
