@@ -498,3 +498,32 @@ TEST(ItemCellTest, ACellWhoseContentWasRemovedHasNoWidgets) {
     )"));
     EXPECT_EQ("nil|[]|nil", host.eval("table.concat(r, '|')"));
 }
+
+TEST(ListViewExTest, ANestedBuildRestoresTheOuterCloneSource) {
+    vorn_test::ScriptHost host(listsFiles());
+    ASSERT_EQ("", host.run(R"(
+        outer = newList(1)
+        outerLayer = layer
+        calls = 0
+        outer:setCreateCellHandler(function(l, i)
+            calls = calls + 1
+            local c = CCSItemCellBase:create('cell.json')
+            if calls == 1 then c:showTextWithLabel('name', 'FIRST') end
+            if calls == 3 then
+                inner = newList(1)
+                inner:setCreateCellHandler(function(l2, j) return CCSItemCellBase:create('other.json') end)
+            end
+            return c
+        end)
+    )"));
+    CCSListViewEx* outer = listGlobal(host.L(), "outer");
+    ASSERT_NE(nullptr, outer);
+    ASSERT_EQ(6u, outer->getItemWidgets().size());
+    // Cells made after the nested build still clone the first cell's content.
+    for (size_t p : {1u, 2u, 5u}) {
+        CCSItemCellBase* cell = dynamic_cast<CCSItemCellBase*>(outer->getItemWidgets()[p]);
+        ASSERT_NE(nullptr, cell);
+        EXPECT_EQ("FIRST", cell->getTextWithLabel("name")) << p;
+    }
+    EXPECT_FALSE(listGlobal(host.L(), "inner")->getItemWidgets().empty());
+}
