@@ -8,6 +8,8 @@
 #include "core/ui/ActionManagerEx.h"
 #include "core/ui/CCSGUIReaderEx.h"
 #include "core/ui/CCSLoadingBar.h"
+#include "core/ui/CCSListViewEx.h"
+#include "core/ui/CCSPageViewEx.h"
 #include "core/ui/CCSTextFieldEx.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCLog.h"
@@ -142,7 +144,8 @@ void CCSLayerBase::clearListenersUnderRoot() {
     layerCollectWidgets(m_root, all);
     auto registered = [this](const char* name) {
         for (const HandlerTable* t : {&m_touchHandlers, &m_clickHandlers, &m_checkBoxHandlers, &m_sliderHandlers,
-                                      &m_textFieldHandlers, &m_scrollViewHandlers, &m_pageViewHandlers})
+                                      &m_textFieldHandlers, &m_scrollViewHandlers, &m_pageViewHandlers,
+                                      &m_listViewHandlers})
             if (t->count(name)) return true;
         return false;
     };
@@ -155,6 +158,7 @@ void CCSLayerBase::clearListenersUnderRoot() {
         if (PageView* p = dynamic_cast<PageView*>(w)) p->addEventListenerPageView(nullptr, nullptr);
         else if (ScrollView* v = dynamic_cast<ScrollView*>(w)) v->addEventListenerScrollView(nullptr, nullptr);
         if (CCSTextFieldEx* f = dynamic_cast<CCSTextFieldEx*>(w)) f->addEventListener(nullptr, nullptr);
+        if (CCSListViewEx* l = dynamic_cast<CCSListViewEx*>(w)) l->addEventListenerListView(nullptr, nullptr);
     }
 }
 
@@ -312,8 +316,12 @@ VORN_TYPED_LOOKUP(getScrollViewByName, ScrollView)
 VORN_TYPED_LOOKUP(getPanelByName, Layout)
 #undef VORN_TYPED_LOOKUP
 
-Widget* CCSLayerBase::getListViewByName(const char*) const { return nullptr; }
-Widget* CCSLayerBase::getPageViewByName(const char*) const { return nullptr; }
+CCSListViewEx* CCSLayerBase::getListViewByName(const char* name) const {
+    return dynamic_cast<CCSListViewEx*>(getWidgetByName(name));
+}
+CCSPageViewEx* CCSLayerBase::getPageViewByName(const char* name) const {
+    return dynamic_cast<CCSPageViewEx*>(getWidgetByName(name));
+}
 
 // ---- per widget
 
@@ -420,12 +428,16 @@ VORN_REGISTER(registerScrollViewEvent, m_scrollViewHandlers, ScrollView,
               w->addEventListenerScrollView(this, static_cast<SEL_ScrollViewEvent>(&CCSLayerBase::onScrollViewEvent)))
 VORN_REGISTER(registerPageViewEvent, m_pageViewHandlers, PageView,
               w->addEventListenerPageView(this, static_cast<SEL_PageViewEvent>(&CCSLayerBase::onPageViewEvent)))
+VORN_REGISTER(registerListViewEvent, m_listViewHandlers, CCSListViewEx,
+              w->addEventListenerListView(this, listvieweventselector(CCSLayerBase::onListViewEvent)))
 #undef VORN_REGISTER
 
-bool CCSLayerBase::registerListViewEvent(const char*, int handler) {
-    // No list kind of the list subsystem in this build: no widget qualifies.
-    if (handler > 0) releaseScriptHandler(handler);
-    return false;
+void CCSLayerBase::onListViewEvent(CCObject* sender, int type) {
+    CCSListViewEx* v = dynamic_cast<CCSListViewEx*>(sender);
+    if (!v) return;
+    CCObjectHold hold(v);
+    callHandler(handlerFor(m_listViewHandlers, v->getName()),
+                {ScriptArg::Object(v, "CCSListViewEx"), ScriptArg::Int(type), ScriptArg::Int(v->getUpdateDataIndex())});
 }
 
 void CCSLayerBase::onWidgetTouch(CCObject* sender, TouchEventType type) {

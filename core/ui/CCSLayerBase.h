@@ -54,6 +54,8 @@ class Slider;
 class Widget;
 }  // namespace engine
 class CCSLoadingBar;
+class CCSPageViewEx;
+class CCSListViewEx;
 
 // An animation's frame-callback record: frame index -> handler (owned).
 struct _animation_handler {
@@ -107,9 +109,10 @@ public:
     CCSLoadingBar* getLoadingBarByName(const char* name) const;
     engine::Slider* getSliderByName(const char* name) const;
     engine::ScrollView* getDragPanelByName(const char* name) const;
-    // The list and page kinds of the list subsystem: none in this build.
-    engine::Widget* getListViewByName(const char* name) const;
-    engine::Widget* getPageViewByName(const char* name) const;
+    // The script list of that name (none for another kind).
+    CCSListViewEx* getListViewByName(const char* name) const;
+    // The script page view of that name (none for another kind).
+    CCSPageViewEx* getPageViewByName(const char* name) const;
     engine::ScrollView* getScrollViewByName(const char* name) const;
     engine::Layout* getPanelByName(const char* name) const;
 
@@ -180,6 +183,7 @@ private:
     void onTextFieldEvent(engine::CCObject* sender, CCSTextFiledExEventType type);
     void onScrollViewEvent(engine::CCObject* sender, engine::ScrollviewEventType type);
     void onPageViewEvent(engine::CCObject* sender, engine::PageViewEventType type);
+    void onListViewEvent(engine::CCObject* sender, int type);
     void onAnimationStatus(engine::CCObject* sender, const std::string& name, int status);
     void onAnimationFrame(engine::CCObject* sender, const std::string& name, unsigned int frameIndex);
 
