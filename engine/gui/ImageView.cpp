@@ -1,4 +1,5 @@
 #include "engine/gui/ImageView.h"
+#include "engine/base/CCTypeCast.h"
 
 #include "engine/scene/CCSprite.h"
 
@@ -58,7 +59,7 @@ void ImageView::rendererTextureArrived(CCNode* renderer) {
 }
 
 void ImageView::setTextureRect(const CCRect& rect) {
-    auto* sprite = dynamic_cast<CCSprite*>(m_imageRenderer);
+    auto* sprite = cachedCast<CCSprite>(m_imageRenderer);
     if (!sprite || m_scale9Enabled || !sprite->getTexture()) return;
     sprite->setTextureRect(rect);
     m_textureRect = rect;

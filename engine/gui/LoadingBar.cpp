@@ -1,4 +1,5 @@
 #include "engine/gui/LoadingBar.h"
+#include "engine/base/CCTypeCast.h"
 
 #include "engine/scene/CCScale9Sprite.h"
 #include "engine/scene/CCSprite.h"
@@ -59,7 +60,7 @@ void LoadingBar::rendererTextureArrived(CCNode* renderer) {
 
 void LoadingBar::barTextureChanged() {
     m_barTextureSize = widgetImageRendererSize(m_barRenderer);
-    if (auto* sprite = dynamic_cast<CCSprite*>(m_barRenderer)) {
+    if (auto* sprite = cachedCast<CCSprite>(m_barRenderer)) {
         m_barTextureRect = sprite->getTextureRect();
         m_barTextureRotated = sprite->isTextureRectRotated();
     }
@@ -78,9 +79,9 @@ void LoadingBar::setPercent(int percent) {
 
 void LoadingBar::applyBarPercent(float v) {
     float res = v / 100.0f;
-    if (auto* nine = dynamic_cast<CCScale9Sprite*>(m_barRenderer)) {
+    if (auto* nine = cachedCast<CCScale9Sprite>(m_barRenderer)) {
         nine->setPreferredSize(CCSize(res * m_totalLength, getContentSize().height));
-    } else if (auto* sprite = dynamic_cast<CCSprite*>(m_barRenderer)) {
+    } else if (auto* sprite = cachedCast<CCSprite>(m_barRenderer)) {
         if (!sprite->getTexture()) return;
         CCRect rect = m_barTextureRect;
         rect.size.width = m_barTextureSize.width * res;
@@ -148,7 +149,7 @@ void LoadingBar::barRendererScaleChangedWithSize() {
     }
     bool right = m_direction == LoadingBarTypeRight;
     m_barRenderer->setAnchorPoint(right ? CCPoint(1.0f, 0.5f) : CCPoint(0.0f, 0.5f));
-    if (auto* sprite = dynamic_cast<CCSprite*>(m_barRenderer)) sprite->setFlipX(right);
+    if (auto* sprite = cachedCast<CCSprite>(m_barRenderer)) sprite->setFlipX(right);
     m_barRenderer->setPosition(barRendererPosition());
     setPercent(m_percent);
 }

@@ -1,4 +1,5 @@
 #include "engine/gui/Slider.h"
+#include "engine/base/CCTypeCast.h"
 
 #include "engine/base/ScriptEngine.h"
 #include "engine/director/CCTouch.h"
@@ -110,7 +111,7 @@ void Slider::rendererTextureArrived(CCNode* renderer) {
     if (renderer == m_progressBarRenderer) {
         widgetSetRendererCapInsets(renderer, m_capInsetsProgressBar);
         m_progressBarTextureSize = widgetImageRendererSize(renderer);
-        if (auto* sprite = dynamic_cast<CCSprite*>(renderer)) {
+        if (auto* sprite = cachedCast<CCSprite>(renderer)) {
             m_progressBarTextureRect = sprite->getTextureRect();
             m_progressBarTextureRotated = sprite->isTextureRectRotated();
         }
@@ -177,10 +178,10 @@ void Slider::layoutSlider() {
     widgetFitImageRenderer(m_barRenderer, (m_ignoreSize && !m_scale9Enabled) || size.width <= 0, size);
     float done = static_cast<float>(m_percent) / 100.0f;
     float ballX = size.width * done;
-    if (auto* nine = dynamic_cast<CCScale9Sprite*>(m_progressBarRenderer)) {
+    if (auto* nine = cachedCast<CCScale9Sprite>(m_progressBarRenderer)) {
         nine->setScale(1);
         nine->setPreferredSize(CCSize(ballX, size.height));
-    } else if (auto* sprite = dynamic_cast<CCSprite*>(m_progressBarRenderer)) {
+    } else if (auto* sprite = cachedCast<CCSprite>(m_progressBarRenderer)) {
         if (sprite->getTexture() && m_progressBarTextureSize.width > 0 && m_progressBarTextureSize.height > 0) {
             CCRect rect = m_progressBarTextureRect;
             rect.size.width = m_progressBarTextureSize.width * done;
