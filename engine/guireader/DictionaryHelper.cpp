@@ -1,6 +1,7 @@
 #include "engine/guireader/DictionaryHelper.h"
 
 #include <climits>
+#include <cstring>
 
 #include <rapidjson/document.h>
 
@@ -41,9 +42,16 @@ float DictionaryHelper::floatOfValue(const rapidjson::Value& v, float def) {
 
 const rapidjson::Value* DictionaryHelper::getValue_json(const rapidjson::Value& root, const char* key) const {
     if (!key || !root.IsObject()) return nullptr;
-    rapidjson::Value::ConstMemberIterator it = root.FindMember(key);
-    if (it == root.MemberEnd()) return nullptr;
-    return &it->value;
+    // The first member of that name, as FindMember finds it, without its
+    // per-member call: length and first byte first, then the rest.
+    const size_t length = std::strlen(key);
+    for (rapidjson::Value::ConstMemberIterator it = root.MemberBegin(), end = root.MemberEnd(); it != end; ++it) {
+        const rapidjson::Value& name = it->name;
+        if (name.GetStringLength() != length) continue;
+        const char* text = name.GetString();
+        if (length == 0 || (text[0] == key[0] && std::memcmp(text + 1, key + 1, length - 1) == 0)) return &it->value;
+    }
+    return nullptr;
 }
 
 bool DictionaryHelper::checkObjectExist_json(const rapidjson::Value& root, const char* key) const {
