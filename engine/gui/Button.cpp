@@ -19,12 +19,7 @@ Button::~Button() = default;
 
 Button* Button::create() {
     Button* b = new Button();
-    if (b->init()) {
-        b->autorelease();
-        return b;
-    }
-    delete b;
-    return nullptr;
+    return autoreleasedIf(b, b->init());
 }
 
 Button* Button::create(const std::string& normal, const std::string& pressed, const std::string& disabled,

@@ -1,6 +1,6 @@
 #include "engine/gui/ImageView.h"
-#include "engine/base/CCTypeCast.h"
 
+#include "engine/base/CCTypeCast.h"
 #include "engine/scene/CCSprite.h"
 
 namespace engine {
@@ -14,12 +14,7 @@ ImageView::~ImageView() = default;
 
 ImageView* ImageView::create() {
     ImageView* v = new ImageView();
-    if (v->init()) {
-        v->autorelease();
-        return v;
-    }
-    delete v;
-    return nullptr;
+    return autoreleasedIf(v, v->init());
 }
 
 ImageView* ImageView::create(const std::string& file, TextureResType type) {

@@ -1,6 +1,6 @@
 #include "engine/gui/ImageViewTextures.h"
-#include "engine/base/CCTypeCast.h"
 
+#include "engine/base/CCTypeCast.h"
 #include "engine/gui/Widget.h"
 #include "engine/scene/CCScale9Sprite.h"
 #include "engine/scene/CCSprite.h"

@@ -1,10 +1,10 @@
 #include "engine/gui/Layout.h"
-#include "engine/base/CCTypeCast.h"
 
 #include <algorithm>
 #include <functional>
 
 #include "engine/base/CCLog.h"
+#include "engine/base/CCTypeCast.h"
 #include "engine/director/CCDrawLog.h"
 #include "engine/gui/LayoutParameter.h"
 #include "engine/scene/CCLayerColor.h"

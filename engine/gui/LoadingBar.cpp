@@ -1,6 +1,6 @@
 #include "engine/gui/LoadingBar.h"
-#include "engine/base/CCTypeCast.h"
 
+#include "engine/base/CCTypeCast.h"
 #include "engine/scene/CCScale9Sprite.h"
 #include "engine/scene/CCSprite.h"
 
@@ -15,12 +15,7 @@ LoadingBar::~LoadingBar() = default;
 
 LoadingBar* LoadingBar::create() {
     LoadingBar* b = new LoadingBar();
-    if (b->init()) {
-        b->autorelease();
-        return b;
-    }
-    delete b;
-    return nullptr;
+    return autoreleasedIf(b, b->init());
 }
 
 bool LoadingBar::init() {

@@ -1,6 +1,6 @@
 #include "engine/gui/Slider.h"
-#include "engine/base/CCTypeCast.h"
 
+#include "engine/base/CCTypeCast.h"
 #include "engine/base/ScriptEngine.h"
 #include "engine/director/CCTouch.h"
 #include "engine/scene/CCScale9Sprite.h"
@@ -20,12 +20,7 @@ Slider::~Slider() { releaseScriptHandler(m_sliderScriptHandler); }
 
 Slider* Slider::create() {
     Slider* s = new Slider();
-    if (s->init()) {
-        s->autorelease();
-        return s;
-    }
-    delete s;
-    return nullptr;
+    return autoreleasedIf(s, s->init());
 }
 
 bool Slider::init() {

@@ -1,6 +1,6 @@
 #include "engine/scene/CCRGBAProtocol.h"
-#include "engine/base/CCTypeCast.h"
 
+#include "engine/base/CCTypeCast.h"
 #include "engine/scene/CCNode.h"
 
 namespace engine {
