@@ -27,10 +27,11 @@ To* cachedCast(From* from) {
         std::ptrdiff_t offset;
         bool hit;
     };
-    static constexpr std::size_t kSlots = 32;
-    thread_local Entry table[kSlots] = {};
+    static constexpr unsigned kSlotBits = 7;  // 128 slots
+    thread_local Entry table[1u << kSlotBits] = {};
     const std::type_info* type = &typeid(*from);
-    Entry& e = table[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kSlots];
+    const std::uint64_t key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(type));
+    Entry& e = table[(key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
     if (e.type == type)
         return e.hit ? reinterpret_cast<To*>(reinterpret_cast<char*>(from) + e.offset) : nullptr;
     To* to = dynamic_cast<To*>(from);
