@@ -74,19 +74,12 @@ void ImageView::setScale9Enabled(bool enabled) {
         widgetLoadRendererTexture(m_imageRenderer, m_textureFile, m_textureType, m_capInsets);
         m_imageTextureSize = widgetImageRendererSize(m_imageRenderer);
     }
-    if (enabled) {
-        bool keep = m_prevIgnoreSize;
-        Widget::ignoreContentAdaptWithSize(false);
-        m_prevIgnoreSize = keep;
-    } else {
-        Widget::ignoreContentAdaptWithSize(m_prevIgnoreSize);
-    }
+    scale9SwitchedIgnoreSize(enabled, &m_prevIgnoreSize);
     updateContentSizeWithTextureSize(m_imageTextureSize);
 }
 
 void ImageView::ignoreContentAdaptWithSize(bool ignore) {
-    if (!m_scale9Enabled || !ignore) Widget::ignoreContentAdaptWithSize(ignore);
-    m_prevIgnoreSize = ignore;
+    scale9IgnoreContentAdaptWithSize(m_scale9Enabled, ignore, &m_prevIgnoreSize);
 }
 
 void ImageView::setCapInsets(const CCRect& capInsets) {

@@ -94,19 +94,12 @@ void LoadingBar::setScale9Enabled(bool enabled) {
     m_barTextureRect = CCRect();
     m_barTextureRotated = false;
     if (!m_textureFile.empty()) widgetLoadRendererTexture(m_barRenderer, m_textureFile, m_textureType, m_capInsets);
-    if (enabled) {
-        bool keep = m_prevIgnoreSize;
-        Widget::ignoreContentAdaptWithSize(false);
-        m_prevIgnoreSize = keep;
-    } else {
-        Widget::ignoreContentAdaptWithSize(m_prevIgnoreSize);
-    }
+    scale9SwitchedIgnoreSize(enabled, &m_prevIgnoreSize);
     barTextureChanged();
 }
 
 void LoadingBar::ignoreContentAdaptWithSize(bool ignore) {
-    if (!m_scale9Enabled || !ignore) Widget::ignoreContentAdaptWithSize(ignore);
-    m_prevIgnoreSize = ignore;
+    scale9IgnoreContentAdaptWithSize(m_scale9Enabled, ignore, &m_prevIgnoreSize);
 }
 
 void LoadingBar::setCapInsets(const CCRect& capInsets) {

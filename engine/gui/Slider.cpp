@@ -127,13 +127,7 @@ void Slider::setScale9Enabled(bool enabled) {
     m_barTextureSize = m_progressBarTextureSize = CCSize();
     m_progressBarTextureRect = CCRect();
     m_progressBarTextureRotated = false;
-    if (enabled) {
-        bool keep = m_prevIgnoreSize;
-        Widget::ignoreContentAdaptWithSize(false);
-        m_prevIgnoreSize = keep;
-    } else {
-        Widget::ignoreContentAdaptWithSize(m_prevIgnoreSize);
-    }
+    scale9SwitchedIgnoreSize(enabled, &m_prevIgnoreSize);
     std::string bar = m_barFile, progress = m_progressBarFile;
     loadBarTexture(bar, m_barType);
     loadProgressBarTexture(progress, m_progressBarType);
@@ -141,8 +135,7 @@ void Slider::setScale9Enabled(bool enabled) {
 }
 
 void Slider::ignoreContentAdaptWithSize(bool ignore) {
-    if (!m_scale9Enabled || !ignore) Widget::ignoreContentAdaptWithSize(ignore);
-    m_prevIgnoreSize = ignore;
+    scale9IgnoreContentAdaptWithSize(m_scale9Enabled, ignore, &m_prevIgnoreSize);
 }
 
 void Slider::setCapInsets(const CCRect& capInsets) {

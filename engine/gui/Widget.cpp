@@ -281,6 +281,21 @@ void Widget::ignoreContentAdaptWithSize(bool ignore) {
     applyContentSize(m_ignoreSize ? getVirtualRendererSize() : m_customSize);
 }
 
+void Widget::scale9IgnoreContentAdaptWithSize(bool scale9Enabled, bool ignore, bool* prevIgnore) {
+    if (!scale9Enabled || !ignore) Widget::ignoreContentAdaptWithSize(ignore);
+    *prevIgnore = ignore;
+}
+
+void Widget::scale9SwitchedIgnoreSize(bool scale9Enabled, bool* prevIgnore) {
+    if (scale9Enabled) {
+        bool keep = *prevIgnore;
+        Widget::ignoreContentAdaptWithSize(false);
+        *prevIgnore = keep;
+    } else {
+        Widget::ignoreContentAdaptWithSize(*prevIgnore);
+    }
+}
+
 float Widget::getLeftInParent() const {
     return getPosition().x - getAnchorPoint().x * getSize().width * getScaleX();
 }
