@@ -19,12 +19,7 @@ Button::~Button() = default;
 
 Button* Button::create() {
     Button* b = new Button();
-    if (b->init()) {
-        b->autorelease();
-        return b;
-    }
-    delete b;
-    return nullptr;
+    return autoreleasedIf(b, b->init());
 }
 
 Button* Button::create(const std::string& normal, const std::string& pressed, const std::string& disabled,
@@ -139,20 +134,13 @@ void Button::setScale9Enabled(bool enabled) {
         widgetLoadRendererTexture(m_disabledRenderer, m_disabledFile, m_disabledType, m_capInsetsDisabled);
         m_disabledTextureSize = widgetImageRendererSize(m_disabledRenderer);
     }
-    if (enabled) {
-        bool keep = m_prevIgnoreSize;
-        Widget::ignoreContentAdaptWithSize(false);
-        m_prevIgnoreSize = keep;
-    } else {
-        Widget::ignoreContentAdaptWithSize(m_prevIgnoreSize);
-    }
+    scale9SwitchedIgnoreSize(enabled, &m_prevIgnoreSize);
     updateContentSizeWithTextureSize(m_normalTextureSize);
     showState();
 }
 
 void Button::ignoreContentAdaptWithSize(bool ignore) {
-    if (!m_scale9Enabled || !ignore) Widget::ignoreContentAdaptWithSize(ignore);
-    m_prevIgnoreSize = ignore;
+    scale9IgnoreContentAdaptWithSize(m_scale9Enabled, ignore, &m_prevIgnoreSize);
 }
 
 void Button::setCapInsets(const CCRect& capInsets) {

@@ -18,12 +18,7 @@ CheckBox::~CheckBox() {
 
 CheckBox* CheckBox::create() {
     CheckBox* c = new CheckBox();
-    if (c->init()) {
-        c->autorelease();
-        return c;
-    }
-    delete c;
-    return nullptr;
+    return autoreleasedIf(c, c->init());
 }
 
 bool CheckBox::init() {

@@ -1,5 +1,6 @@
 #include "engine/gui/ImageView.h"
 
+#include "engine/base/CCTypeCast.h"
 #include "engine/scene/CCSprite.h"
 
 namespace engine {
@@ -13,12 +14,7 @@ ImageView::~ImageView() = default;
 
 ImageView* ImageView::create() {
     ImageView* v = new ImageView();
-    if (v->init()) {
-        v->autorelease();
-        return v;
-    }
-    delete v;
-    return nullptr;
+    return autoreleasedIf(v, v->init());
 }
 
 ImageView* ImageView::create(const std::string& file, TextureResType type) {
@@ -58,7 +54,7 @@ void ImageView::rendererTextureArrived(CCNode* renderer) {
 }
 
 void ImageView::setTextureRect(const CCRect& rect) {
-    auto* sprite = dynamic_cast<CCSprite*>(m_imageRenderer);
+    auto* sprite = cachedCast<CCSprite>(m_imageRenderer);
     if (!sprite || m_scale9Enabled || !sprite->getTexture()) return;
     sprite->setTextureRect(rect);
     m_textureRect = rect;
@@ -78,19 +74,12 @@ void ImageView::setScale9Enabled(bool enabled) {
         widgetLoadRendererTexture(m_imageRenderer, m_textureFile, m_textureType, m_capInsets);
         m_imageTextureSize = widgetImageRendererSize(m_imageRenderer);
     }
-    if (enabled) {
-        bool keep = m_prevIgnoreSize;
-        Widget::ignoreContentAdaptWithSize(false);
-        m_prevIgnoreSize = keep;
-    } else {
-        Widget::ignoreContentAdaptWithSize(m_prevIgnoreSize);
-    }
+    scale9SwitchedIgnoreSize(enabled, &m_prevIgnoreSize);
     updateContentSizeWithTextureSize(m_imageTextureSize);
 }
 
 void ImageView::ignoreContentAdaptWithSize(bool ignore) {
-    if (!m_scale9Enabled || !ignore) Widget::ignoreContentAdaptWithSize(ignore);
-    m_prevIgnoreSize = ignore;
+    scale9IgnoreContentAdaptWithSize(m_scale9Enabled, ignore, &m_prevIgnoreSize);
 }
 
 void ImageView::setCapInsets(const CCRect& capInsets) {

@@ -1,5 +1,6 @@
 #include "engine/gui/ImageViewTextures.h"
 
+#include "engine/base/CCTypeCast.h"
 #include "engine/gui/Widget.h"
 #include "engine/scene/CCScale9Sprite.h"
 #include "engine/scene/CCSprite.h"
@@ -18,9 +19,9 @@ public:
     }
     void arrived(CCNode* renderer) {
         if (!renderer) return;
-        Widget* widget = dynamic_cast<Widget*>(renderer->getParent());
+        Widget* widget = cachedCast<Widget>(renderer->getParent());
         if (!widget || !widget->isRendererNode(renderer)) return;
-        if (auto* client = dynamic_cast<WidgetTextureClient*>(widget)) {
+        if (auto* client = cachedCast<WidgetTextureClient>(widget)) {
             // The client may run listener code; keep both alive across it.
             widget->retain();
             renderer->retain();
@@ -43,7 +44,7 @@ bool widgetLoadRendererTexture(CCNode* renderer, const std::string& name, Textur
     if (!renderer || name.empty()) return false;
     WidgetTextureArrival* arrival = WidgetTextureArrival::shared();
     CallNodeFn done = VORN_CALL_NODE(WidgetTextureArrival::arrived);
-    if (auto* nine = dynamic_cast<CCScale9Sprite*>(renderer)) {
+    if (auto* nine = cachedCast<CCScale9Sprite>(renderer)) {
         CCSize preferred = nine->getPreferredSize();
         bool ok = type == UI_TEX_TYPE_PLIST ? nine->initWithSpriteFrameNameAsync(name, arrival, done)
                                             : nine->initWithFileAsync(name, arrival, done);
@@ -51,7 +52,7 @@ bool widgetLoadRendererTexture(CCNode* renderer, const std::string& name, Textur
         if (preferred.width > 0 && preferred.height > 0) nine->setPreferredSize(preferred);
         return ok;
     }
-    if (auto* sprite = dynamic_cast<CCSprite*>(renderer)) {
+    if (auto* sprite = cachedCast<CCSprite>(renderer)) {
         CCPoint anchor = sprite->getAnchorPoint();
         bool ok = type == UI_TEX_TYPE_PLIST ? sprite->initWithSpriteFrameNameAsync(name, arrival, done)
                                             : sprite->initWithFileAsync(name, arrival, done);
@@ -63,14 +64,14 @@ bool widgetLoadRendererTexture(CCNode* renderer, const std::string& name, Textur
 
 CCSize widgetImageRendererSize(CCNode* renderer) {
     if (!renderer) return CCSize();
-    if (auto* nine = dynamic_cast<CCScale9Sprite*>(renderer)) return nine->getOriginalSize();
+    if (auto* nine = cachedCast<CCScale9Sprite>(renderer)) return nine->getOriginalSize();
     return renderer->getContentSize();
 }
 
 void widgetFitImageRenderer(CCNode* renderer, bool ignoreSize, const CCSize& widgetSize) {
     if (!renderer) return;
     CCSize natural = widgetImageRendererSize(renderer);
-    if (auto* nine = dynamic_cast<CCScale9Sprite*>(renderer)) {
+    if (auto* nine = cachedCast<CCScale9Sprite>(renderer)) {
         nine->setScale(1);
         nine->setPreferredSize(ignoreSize ? natural : widgetSize);
     } else if (ignoreSize || natural.width <= 0 || natural.height <= 0) {
@@ -83,7 +84,7 @@ void widgetFitImageRenderer(CCNode* renderer, bool ignoreSize, const CCSize& wid
 }
 
 void widgetSetRendererCapInsets(CCNode* renderer, const CCRect& capInsets) {
-    if (auto* nine = dynamic_cast<CCScale9Sprite*>(renderer)) nine->setCapInsets(capInsets);
+    if (auto* nine = cachedCast<CCScale9Sprite>(renderer)) nine->setCapInsets(capInsets);
 }
 
 }  // namespace engine

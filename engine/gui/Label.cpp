@@ -13,12 +13,7 @@ Label::~Label() = default;
 
 Label* Label::create() {
     Label* l = new Label();
-    if (l->init()) {
-        l->autorelease();
-        return l;
-    }
-    delete l;
-    return nullptr;
+    return autoreleasedIf(l, l->init());
 }
 
 bool Label::init() {

@@ -14,12 +14,7 @@ LabelAtlas::~LabelAtlas() = default;
 
 LabelAtlas* LabelAtlas::create() {
     LabelAtlas* l = new LabelAtlas();
-    if (l->init()) {
-        l->autorelease();
-        return l;
-    }
-    delete l;
-    return nullptr;
+    return autoreleasedIf(l, l->init());
 }
 
 bool LabelAtlas::init() {

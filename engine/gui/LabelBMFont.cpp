@@ -13,12 +13,7 @@ LabelBMFont::~LabelBMFont() = default;
 
 LabelBMFont* LabelBMFont::create() {
     LabelBMFont* l = new LabelBMFont();
-    if (l->init()) {
-        l->autorelease();
-        return l;
-    }
-    delete l;
-    return nullptr;
+    return autoreleasedIf(l, l->init());
 }
 
 bool LabelBMFont::init() {

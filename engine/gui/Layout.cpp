@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/base/CCLog.h"
+#include "engine/base/CCTypeCast.h"
 #include "engine/director/CCDrawLog.h"
 #include "engine/gui/LayoutParameter.h"
 #include "engine/scene/CCLayerColor.h"
@@ -120,7 +121,7 @@ void Layout::removeBackGroundImage() {
 }
 
 CCSize Layout::getBackGroundImageTextureSize() const {
-    if (CCScale9Sprite* s9 = dynamic_cast<CCScale9Sprite*>(m_backGroundImage)) return s9->getOriginalSize();
+    if (CCScale9Sprite* s9 = cachedCast<CCScale9Sprite>(m_backGroundImage)) return s9->getOriginalSize();
     if (m_backGroundImage) return m_backGroundImage->getContentSize();
     return CCSize();
 }
@@ -144,7 +145,7 @@ void Layout::layoutBackGroundImage() {
     const CCSize& size = getSize();
     m_backGroundImage->setAnchorPoint(CCPoint(0.5f, 0.5f));
     m_backGroundImage->setPosition(CCPoint(size.width / 2, size.height / 2));
-    if (LayoutNineSliceImage* s9 = dynamic_cast<LayoutNineSliceImage*>(m_backGroundImage))
+    if (LayoutNineSliceImage* s9 = cachedCast<LayoutNineSliceImage>(m_backGroundImage))
         s9->keep(m_backGroundImageCapInsets, size);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/gui/LoadingBar.h"
 
+#include "engine/base/CCTypeCast.h"
 #include "engine/scene/CCScale9Sprite.h"
 #include "engine/scene/CCSprite.h"
 
@@ -14,12 +15,7 @@ LoadingBar::~LoadingBar() = default;
 
 LoadingBar* LoadingBar::create() {
     LoadingBar* b = new LoadingBar();
-    if (b->init()) {
-        b->autorelease();
-        return b;
-    }
-    delete b;
-    return nullptr;
+    return autoreleasedIf(b, b->init());
 }
 
 bool LoadingBar::init() {
@@ -59,7 +55,7 @@ void LoadingBar::rendererTextureArrived(CCNode* renderer) {
 
 void LoadingBar::barTextureChanged() {
     m_barTextureSize = widgetImageRendererSize(m_barRenderer);
-    if (auto* sprite = dynamic_cast<CCSprite*>(m_barRenderer)) {
+    if (auto* sprite = cachedCast<CCSprite>(m_barRenderer)) {
         m_barTextureRect = sprite->getTextureRect();
         m_barTextureRotated = sprite->isTextureRectRotated();
     }
@@ -78,9 +74,9 @@ void LoadingBar::setPercent(int percent) {
 
 void LoadingBar::applyBarPercent(float v) {
     float res = v / 100.0f;
-    if (auto* nine = dynamic_cast<CCScale9Sprite*>(m_barRenderer)) {
+    if (auto* nine = cachedCast<CCScale9Sprite>(m_barRenderer)) {
         nine->setPreferredSize(CCSize(res * m_totalLength, getContentSize().height));
-    } else if (auto* sprite = dynamic_cast<CCSprite*>(m_barRenderer)) {
+    } else if (auto* sprite = cachedCast<CCSprite>(m_barRenderer)) {
         if (!sprite->getTexture()) return;
         CCRect rect = m_barTextureRect;
         rect.size.width = m_barTextureSize.width * res;
@@ -98,19 +94,12 @@ void LoadingBar::setScale9Enabled(bool enabled) {
     m_barTextureRect = CCRect();
     m_barTextureRotated = false;
     if (!m_textureFile.empty()) widgetLoadRendererTexture(m_barRenderer, m_textureFile, m_textureType, m_capInsets);
-    if (enabled) {
-        bool keep = m_prevIgnoreSize;
-        Widget::ignoreContentAdaptWithSize(false);
-        m_prevIgnoreSize = keep;
-    } else {
-        Widget::ignoreContentAdaptWithSize(m_prevIgnoreSize);
-    }
+    scale9SwitchedIgnoreSize(enabled, &m_prevIgnoreSize);
     barTextureChanged();
 }
 
 void LoadingBar::ignoreContentAdaptWithSize(bool ignore) {
-    if (!m_scale9Enabled || !ignore) Widget::ignoreContentAdaptWithSize(ignore);
-    m_prevIgnoreSize = ignore;
+    scale9IgnoreContentAdaptWithSize(m_scale9Enabled, ignore, &m_prevIgnoreSize);
 }
 
 void LoadingBar::setCapInsets(const CCRect& capInsets) {
@@ -148,7 +137,7 @@ void LoadingBar::barRendererScaleChangedWithSize() {
     }
     bool right = m_direction == LoadingBarTypeRight;
     m_barRenderer->setAnchorPoint(right ? CCPoint(1.0f, 0.5f) : CCPoint(0.0f, 0.5f));
-    if (auto* sprite = dynamic_cast<CCSprite*>(m_barRenderer)) sprite->setFlipX(right);
+    if (auto* sprite = cachedCast<CCSprite>(m_barRenderer)) sprite->setFlipX(right);
     m_barRenderer->setPosition(barRendererPosition());
     setPercent(m_percent);
 }

@@ -30,7 +30,7 @@ PageView* PageView::create() {
 }
 
 bool PageView::init() {
-    if (!Layout::init()) return false;
+    if (!DragLayout::init()) return false;
     if (!m_pages) {
         m_pages = CCArray::create();
         m_pages->retain();
@@ -87,7 +87,7 @@ void PageView::insertPage(Layout* page, int index) {
     if (index > count) index = count;
     m_pages->insertObject(page, static_cast<unsigned>(index));
     page->setAnchorPoint(CCPoint(0, 0));
-    Layout::addChild(page, page->getZOrder(), page->getTag());
+    DragLayout::addChild(page, page->getZOrder(), page->getTag());
     updateChildrenPosition();
 }
 
@@ -103,7 +103,7 @@ void PageView::removePage(Layout* page) {
     }
     page->retain();
     forgetPage(page);
-    Layout::removeChild(page, true);
+    DragLayout::removeChild(page, true);
     page->release();
     updateChildrenPosition();
 }
@@ -133,18 +133,18 @@ void PageView::removeChild(CCNode* child, bool cleanup) {
     if (page && m_pages && m_pages->containsObject(page)) {
         page->retain();
         forgetPage(page);
-        Layout::removeChild(page, cleanup);
+        DragLayout::removeChild(page, cleanup);
         page->release();
         updateChildrenPosition();
         return;
     }
-    Layout::removeChild(child, cleanup);
+    DragLayout::removeChild(child, cleanup);
 }
 
 void PageView::removeAllChildrenWithCleanup(bool cleanup) {
     if (m_pages) m_pages->removeAllObjects();
     m_curPageIdx = 0;
-    Layout::removeAllChildrenWithCleanup(cleanup);
+    DragLayout::removeAllChildrenWithCleanup(cleanup);
 }
 
 void PageView::removeAllChildren() { removeAllChildrenWithCleanup(true); }
@@ -191,7 +191,7 @@ bool PageView::scrollPages(float offset) {
 void PageView::doLayout() { m_doLayoutDirty = false; }
 
 void PageView::onSizeChanged() {
-    Layout::onSizeChanged();
+    DragLayout::onSizeChanged();
     m_autoScrolling = false;
     updateChildrenPosition();
 }
@@ -208,7 +208,7 @@ void PageView::scrollToPage(int index) {
 }
 
 void PageView::update(float dt) {
-    Layout::update(dt);
+    DragLayout::update(dt);
     if (!m_autoScrolling || !(dt > 0)) return;
     const float step = m_autoScrollSpeed * dt;
     if (std::fabs(m_autoScrollDistance) <= step || m_autoScrollSpeed <= 0) {
@@ -329,44 +329,10 @@ void PageView::interceptTouchEvent(int phase, Widget* sender, const CCPoint& wor
     }
 }
 
-void PageView::checkChildInfo(int phase, Widget* sender, const CCPoint& point) {
-    retain();  // the hooks below may run listeners
-    interceptTouchEvent(phase, sender, point);
-    // Containers further up hear of the touch too.
-    Layout::checkChildInfo(phase, sender, point);
-    autorelease();
-}
-
-bool PageView::onTouchBegan(CCTouch* touch, CCEvent* event) {
-    const bool taken = Layout::onTouchBegan(touch, event);
-    if (taken) handlePressLogic(touch->getLocation());
-    return taken;
-}
-
-void PageView::onTouchMoved(CCTouch* touch, CCEvent* event) {
-    Layout::onTouchMoved(touch, event);
-    handleMoveLogic(touch->getLocation());
-}
-
-void PageView::onTouchEnded(CCTouch* touch, CCEvent* event) {
-    Layout::onTouchEnded(touch, event);
-    handleReleaseLogic(touch->getLocation());
-}
-
-void PageView::onTouchCancelled(CCTouch* touch, CCEvent* event) {
-    Layout::onTouchCancelled(touch, event);
-    handleReleaseLogic(touch->getLocation());
-}
-
-void PageView::onEnter() {
-    Layout::onEnter();
-    scheduleUpdate();
-}
-
 void PageView::onExit() {
     unscheduleUpdate();
     m_pressed = false;
-    Layout::onExit();
+    DragLayout::onExit();
 }
 
 // ---- cloning ----------------------------------------------------------------
@@ -374,7 +340,7 @@ void PageView::onExit() {
 Widget* PageView::createCloneInstance() { return PageView::create(); }
 
 void PageView::copySpecialProperties(Widget* model) {
-    Layout::copySpecialProperties(model);
+    DragLayout::copySpecialProperties(model);
     PageView* other = dynamic_cast<PageView*>(model);
     if (!other) return;
     m_scrollSpeed = other->m_scrollSpeed;
@@ -385,7 +351,7 @@ void PageView::copySpecialProperties(Widget* model) {
 void PageView::copyClonedWidgetChildren(Widget* model) {
     PageView* other = dynamic_cast<PageView*>(model);
     if (!other) {
-        Layout::copyClonedWidgetChildren(model);
+        DragLayout::copyClonedWidgetChildren(model);
         return;
     }
     for (int i = 0; i < other->getPageCount(); ++i) {

@@ -34,7 +34,7 @@
 // across the call). Main thread only.
 #include <string>
 
-#include "engine/gui/Layout.h"
+#include "engine/gui/DragLayout.h"
 
 namespace engine {
 
@@ -43,7 +43,7 @@ typedef void (CCObject::*SEL_PageViewEvent)(CCObject* sender, PageViewEventType 
 
 constexpr float kPageViewDragThreshold = 5.0f;
 
-class PageView : public Layout {
+class PageView : public DragLayout {
 public:
     PageView();
     ~PageView() override;
@@ -110,11 +110,6 @@ public:
     void addPageViewEventScriptListener(int handler);
 
     // ---- touches
-    bool onTouchBegan(CCTouch* touch, CCEvent* event) override;
-    void onTouchMoved(CCTouch* touch, CCEvent* event) override;
-    void onTouchEnded(CCTouch* touch, CCEvent* event) override;
-    void onTouchCancelled(CCTouch* touch, CCEvent* event) override;
-    void checkChildInfo(int phase, Widget* sender, const CCPoint& point) override;
 
     // The page list follows removals of page nodes.
     void removeChild(CCNode* child, bool cleanup = true) override;
@@ -125,7 +120,6 @@ public:
     void doLayout() override;
 
     void update(float dt) override;
-    void onEnter() override;
     void onExit() override;
 
 protected:
@@ -134,10 +128,10 @@ protected:
     void copySpecialProperties(Widget* model) override;
     void copyClonedWidgetChildren(Widget* model) override;
 
-    virtual void handlePressLogic(const CCPoint& worldPoint);
-    virtual void handleMoveLogic(const CCPoint& worldPoint);
-    virtual void handleReleaseLogic(const CCPoint& worldPoint);
-    virtual void interceptTouchEvent(int phase, Widget* sender, const CCPoint& worldPoint);
+    void handlePressLogic(const CCPoint& worldPoint) override;
+    void handleMoveLogic(const CCPoint& worldPoint) override;
+    void handleReleaseLogic(const CCPoint& worldPoint) override;
+    void interceptTouchEvent(int phase, Widget* sender, const CCPoint& worldPoint) override;
     void pageTurningEvent();
     void forgetPage(Layout* page);
 

@@ -60,11 +60,11 @@ ScrollView* ScrollView::create() {
 }
 
 bool ScrollView::init() {
-    if (!Layout::init()) return false;
+    if (!DragLayout::init()) return false;
     m_innerContainer = Layout::create();
     if (!m_innerContainer) return false;
     m_innerContainer->setAnchorPoint(CCPoint(0, 0));
-    Layout::addChild(m_innerContainer, 1, 1);
+    DragLayout::addChild(m_innerContainer, 1, 1);
     setClippingEnabled(true);
     setTouchEnabled(true);
     onSizeChanged();
@@ -75,7 +75,7 @@ bool ScrollView::init() {
 
 void ScrollView::addChild(CCNode* child, int zOrder, int tag) {
     if (!m_innerContainer) {
-        Layout::addChild(child, zOrder, tag);
+        DragLayout::addChild(child, zOrder, tag);
         return;
     }
     m_innerContainer->addChild(child, zOrder, tag);
@@ -90,7 +90,7 @@ void ScrollView::removeChild(CCNode* child, bool cleanup) {
         m_innerContainer->removeChild(child, cleanup);
         return;
     }
-    Layout::removeChild(child, cleanup);
+    DragLayout::removeChild(child, cleanup);
 }
 
 void ScrollView::removeAllChildrenWithCleanup(bool cleanup) {
@@ -130,7 +130,7 @@ void ScrollView::setInnerContainerSize(const CCSize& size) {
 const CCSize& ScrollView::getInnerContainerSize() const { return m_innerContainer->getSize(); }
 
 void ScrollView::onSizeChanged() {
-    Layout::onSizeChanged();
+    DragLayout::onSizeChanged();
     if (!m_innerContainer) return;
     setInnerContainerSize(m_innerContainer->getSize());
 }
@@ -239,7 +239,7 @@ void ScrollView::startBounceBack() {
 }
 
 void ScrollView::update(float dt) {
-    Layout::update(dt);
+    DragLayout::update(dt);
     if (!(dt > 0)) return;
     m_clock += dt;
     if (m_motion == Motion::None || !m_innerContainer) return;
@@ -459,45 +459,11 @@ void ScrollView::interceptTouchEvent(int phase, Widget* sender, const CCPoint& w
     }
 }
 
-void ScrollView::checkChildInfo(int phase, Widget* sender, const CCPoint& point) {
-    retain();  // the hooks below may run listeners
-    interceptTouchEvent(phase, sender, point);
-    // Containers further up hear of the touch too (a list inside a page).
-    Layout::checkChildInfo(phase, sender, point);
-    autorelease();
-}
-
-bool ScrollView::onTouchBegan(CCTouch* touch, CCEvent* event) {
-    const bool taken = Layout::onTouchBegan(touch, event);
-    if (taken) handlePressLogic(touch->getLocation());
-    return taken;
-}
-
-void ScrollView::onTouchMoved(CCTouch* touch, CCEvent* event) {
-    Layout::onTouchMoved(touch, event);
-    handleMoveLogic(touch->getLocation());
-}
-
-void ScrollView::onTouchEnded(CCTouch* touch, CCEvent* event) {
-    Layout::onTouchEnded(touch, event);
-    handleReleaseLogic(touch->getLocation());
-}
-
-void ScrollView::onTouchCancelled(CCTouch* touch, CCEvent* event) {
-    Layout::onTouchCancelled(touch, event);
-    handleReleaseLogic(touch->getLocation());
-}
-
-void ScrollView::onEnter() {
-    Layout::onEnter();
-    scheduleUpdate();
-}
-
 void ScrollView::onExit() {
     unscheduleUpdate();
     m_dragging = false;
     stopAutoScroll();
-    Layout::onExit();
+    DragLayout::onExit();
 }
 
 // ---- cloning ----------------------------------------------------------------
@@ -505,7 +471,7 @@ void ScrollView::onExit() {
 Widget* ScrollView::createCloneInstance() { return ScrollView::create(); }
 
 void ScrollView::copySpecialProperties(Widget* model) {
-    Layout::copySpecialProperties(model);
+    DragLayout::copySpecialProperties(model);
     ScrollView* other = dynamic_cast<ScrollView*>(model);
     if (!other) return;
     setInnerContainerSize(other->getInnerContainerSize());
@@ -517,7 +483,7 @@ void ScrollView::copySpecialProperties(Widget* model) {
 void ScrollView::copyClonedWidgetChildren(Widget* model) {
     ScrollView* other = dynamic_cast<ScrollView*>(model);
     if (!other) {
-        Layout::copyClonedWidgetChildren(model);
+        DragLayout::copyClonedWidgetChildren(model);
         return;
     }
     // The inner container's children are the view's.

@@ -43,7 +43,7 @@
 // Main thread only.
 #include <string>
 
-#include "engine/gui/Layout.h"
+#include "engine/gui/DragLayout.h"
 
 namespace engine {
 
@@ -60,7 +60,7 @@ typedef void (CCObject::*SEL_ScrollViewEvent)(CCObject* sender, ScrollviewEventT
 // Movement (points) after which a drag that began on a child scrolls.
 constexpr float kScrollViewDragThreshold = 5.0f;
 
-class ScrollView : public Layout {
+class ScrollView : public DragLayout {
 public:
     ScrollView();
     ~ScrollView() override;
@@ -136,14 +136,8 @@ public:
     void addScrollViewEventScriptListener(int handler);
 
     // ---- touches
-    bool onTouchBegan(CCTouch* touch, CCEvent* event) override;
-    void onTouchMoved(CCTouch* touch, CCEvent* event) override;
-    void onTouchEnded(CCTouch* touch, CCEvent* event) override;
-    void onTouchCancelled(CCTouch* touch, CCEvent* event) override;
-    void checkChildInfo(int phase, Widget* sender, const CCPoint& point) override;
 
     void update(float dt) override;
-    void onEnter() override;
     void onExit() override;
 
 protected:
@@ -153,11 +147,11 @@ protected:
     void copyClonedWidgetChildren(Widget* model) override;
 
     // The drag logic; the touch handlers and the child-touch hook run these.
-    virtual void handlePressLogic(const CCPoint& worldPoint);
-    virtual void handleMoveLogic(const CCPoint& worldPoint);
-    virtual void handleReleaseLogic(const CCPoint& worldPoint);
+    void handlePressLogic(const CCPoint& worldPoint) override;
+    void handleMoveLogic(const CCPoint& worldPoint) override;
+    void handleReleaseLogic(const CCPoint& worldPoint) override;
     // The child-touch hook's policy (phase 0 began, 1 moved, 2 ended, 3 cancelled).
-    virtual void interceptTouchEvent(int phase, Widget* sender, const CCPoint& worldPoint);
+    void interceptTouchEvent(int phase, Widget* sender, const CCPoint& worldPoint) override;
 
     // Sends an event to the listener, then the script listener.
     void scrollViewEvent(int type);

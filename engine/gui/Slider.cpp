@@ -1,5 +1,6 @@
 #include "engine/gui/Slider.h"
 
+#include "engine/base/CCTypeCast.h"
 #include "engine/base/ScriptEngine.h"
 #include "engine/director/CCTouch.h"
 #include "engine/scene/CCScale9Sprite.h"
@@ -19,12 +20,7 @@ Slider::~Slider() { releaseScriptHandler(m_sliderScriptHandler); }
 
 Slider* Slider::create() {
     Slider* s = new Slider();
-    if (s->init()) {
-        s->autorelease();
-        return s;
-    }
-    delete s;
-    return nullptr;
+    return autoreleasedIf(s, s->init());
 }
 
 bool Slider::init() {
@@ -110,7 +106,7 @@ void Slider::rendererTextureArrived(CCNode* renderer) {
     if (renderer == m_progressBarRenderer) {
         widgetSetRendererCapInsets(renderer, m_capInsetsProgressBar);
         m_progressBarTextureSize = widgetImageRendererSize(renderer);
-        if (auto* sprite = dynamic_cast<CCSprite*>(renderer)) {
+        if (auto* sprite = cachedCast<CCSprite>(renderer)) {
             m_progressBarTextureRect = sprite->getTextureRect();
             m_progressBarTextureRotated = sprite->isTextureRectRotated();
         }
@@ -131,13 +127,7 @@ void Slider::setScale9Enabled(bool enabled) {
     m_barTextureSize = m_progressBarTextureSize = CCSize();
     m_progressBarTextureRect = CCRect();
     m_progressBarTextureRotated = false;
-    if (enabled) {
-        bool keep = m_prevIgnoreSize;
-        Widget::ignoreContentAdaptWithSize(false);
-        m_prevIgnoreSize = keep;
-    } else {
-        Widget::ignoreContentAdaptWithSize(m_prevIgnoreSize);
-    }
+    scale9SwitchedIgnoreSize(enabled, &m_prevIgnoreSize);
     std::string bar = m_barFile, progress = m_progressBarFile;
     loadBarTexture(bar, m_barType);
     loadProgressBarTexture(progress, m_progressBarType);
@@ -145,8 +135,7 @@ void Slider::setScale9Enabled(bool enabled) {
 }
 
 void Slider::ignoreContentAdaptWithSize(bool ignore) {
-    if (!m_scale9Enabled || !ignore) Widget::ignoreContentAdaptWithSize(ignore);
-    m_prevIgnoreSize = ignore;
+    scale9IgnoreContentAdaptWithSize(m_scale9Enabled, ignore, &m_prevIgnoreSize);
 }
 
 void Slider::setCapInsets(const CCRect& capInsets) {
@@ -177,10 +166,10 @@ void Slider::layoutSlider() {
     widgetFitImageRenderer(m_barRenderer, (m_ignoreSize && !m_scale9Enabled) || size.width <= 0, size);
     float done = static_cast<float>(m_percent) / 100.0f;
     float ballX = size.width * done;
-    if (auto* nine = dynamic_cast<CCScale9Sprite*>(m_progressBarRenderer)) {
+    if (auto* nine = cachedCast<CCScale9Sprite>(m_progressBarRenderer)) {
         nine->setScale(1);
         nine->setPreferredSize(CCSize(ballX, size.height));
-    } else if (auto* sprite = dynamic_cast<CCSprite*>(m_progressBarRenderer)) {
+    } else if (auto* sprite = cachedCast<CCSprite>(m_progressBarRenderer)) {
         if (sprite->getTexture() && m_progressBarTextureSize.width > 0 && m_progressBarTextureSize.height > 0) {
             CCRect rect = m_progressBarTextureRect;
             rect.size.width = m_progressBarTextureSize.width * done;

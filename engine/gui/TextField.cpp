@@ -57,12 +57,7 @@ TextField::~TextField() {
 
 TextField* TextField::create() {
     TextField* t = new TextField();
-    if (t->init()) {
-        t->autorelease();
-        return t;
-    }
-    delete t;
-    return nullptr;
+    return autoreleasedIf(t, t->init());
 }
 
 bool TextField::init() {

@@ -1,11 +1,13 @@
 #include "engine/gui/TouchGroup.h"
 
+#include "engine/base/CCTypeCast.h"
 #include "engine/director/CCDirector.h"
 #include "engine/director/CCEvent.h"
 #include "engine/director/CCTouch.h"
 #include "engine/director/CCTouchDispatcher.h"
 #include "engine/gui/Layout.h"
 #include "engine/gui/UIHelper.h"
+#include "engine/gui/WidgetHitPass.h"
 
 namespace engine {
 
@@ -22,7 +24,7 @@ void touchGroupCollect(Widget* w, const CCPoint& p, std::vector<Widget*>& out) {
         const std::vector<CCNode*>& children = w->getChildren();
         const bool hasRenderers = !w->getRendererNodes().empty();
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            Widget* c = dynamic_cast<Widget*>(*it);
+            Widget* c = cachedCast<Widget>(*it);
             if (c && !(hasRenderers && w->isRendererNode(c))) touchGroupCollect(c, p, out);
         }
     }
@@ -112,7 +114,10 @@ Widget* TouchGroup::getTouchedWidget(int touchId) const {
 Widget* TouchGroup::findTouchTarget(const CCPoint& worldPoint) const {
     if (!m_rootWidget) return nullptr;
     std::vector<Widget*> hits;
-    touchGroupCollect(m_rootWidget, worldPoint, hits);
+    {
+        WidgetHitPass pass;
+        touchGroupCollect(m_rootWidget, worldPoint, hits);
+    }
     return hits.empty() ? nullptr : hits.front();
 }
 
@@ -148,7 +153,10 @@ bool TouchGroup::dispatchTouchBegan(CCTouch* touch, CCEvent* event) {
     for (const CCNode* n = this; n; n = n->getParent())
         if (!n->isVisible()) return false;  // a hidden layer takes no touches
     std::vector<Widget*> hits;
-    touchGroupCollect(m_rootWidget, touch->getLocation(), hits);
+    {
+        WidgetHitPass pass;
+        touchGroupCollect(m_rootWidget, touch->getLocation(), hits);
+    }
     if (hits.empty()) return false;
     // Candidates stay alive while they are offered the touch (a handler may
     // change the tree).

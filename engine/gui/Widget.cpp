@@ -1,11 +1,16 @@
 #include "engine/gui/Widget.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/base/CCTypeCast.h"
 
 #include "engine/base/CCLog.h"
 #include "engine/base/ScriptEngine.h"
 #include "engine/director/CCTouch.h"
 #include "engine/gui/LayoutParameter.h"
+#include "engine/gui/WidgetHitPass.h"
 #include "engine/scene/CCClippingNode.h"
 
 namespace engine {
@@ -79,12 +84,12 @@ void Widget::removeAllChildrenWithCleanup(bool cleanup) {
         if (c->getParent() != this) forgetChildNode(c);
 }
 
-Widget* Widget::getWidgetParent() const { return dynamic_cast<Widget*>(getParent()); }
+Widget* Widget::getWidgetParent() const { return cachedCast<Widget>(getParent()); }
 
 Widget* Widget::asWidgetChild(CCNode* node) {
-    Widget* w = dynamic_cast<Widget*>(node);
+    Widget* w = cachedCast<Widget>(node);
     if (!w) return nullptr;
-    if (Widget* parent = dynamic_cast<Widget*>(node->getParent()))
+    if (Widget* parent = cachedCast<Widget>(node->getParent()))
         if (parent->isRendererNode(node)) return nullptr;
     return w;
 }
@@ -276,6 +281,21 @@ void Widget::ignoreContentAdaptWithSize(bool ignore) {
     applyContentSize(m_ignoreSize ? getVirtualRendererSize() : m_customSize);
 }
 
+void Widget::scale9IgnoreContentAdaptWithSize(bool scale9Enabled, bool ignore, bool* prevIgnore) {
+    if (!scale9Enabled || !ignore) Widget::ignoreContentAdaptWithSize(ignore);
+    *prevIgnore = ignore;
+}
+
+void Widget::scale9SwitchedIgnoreSize(bool scale9Enabled, bool* prevIgnore) {
+    if (scale9Enabled) {
+        bool keep = *prevIgnore;
+        Widget::ignoreContentAdaptWithSize(false);
+        *prevIgnore = keep;
+    } else {
+        Widget::ignoreContentAdaptWithSize(*prevIgnore);
+    }
+}
+
 float Widget::getLeftInParent() const {
     return getPosition().x - getAnchorPoint().x * getSize().width * getScaleX();
 }
@@ -355,16 +375,106 @@ LayoutParameter* Widget::getLayoutParameter(LayoutParameterType type) const {
 
 // ---- hit testing
 
+namespace {
+
+// What a hit pass knows of one parent: its world transform, and whether the
+// parent and all its ancestors let a point through (clipping widgets and
+// stencil clipping nodes that do not contain it stop it).
+struct WidgetHitParent {
+    const CCNode* node;
+    Transform2D world;
+    bool passes;
+};
+
+struct WidgetHitPassState {
+    CCPoint point;
+    bool pointKnown = false;
+    std::vector<WidgetHitParent> parents;
+    std::unordered_map<const CCNode*, size_t> index;  // node -> its entry in parents
+    size_t last = 0;                                   // the entry asked for last
+};
+
+thread_local WidgetHitPassState* t_widgetHitPass = nullptr;
+
+// Whether `n` itself lets the point through to its descendants.
+bool widgetHitNodePasses(const CCNode* n, const Transform2D& world, const CCPoint& p) {
+    CCNode* node = const_cast<CCNode*>(n);
+    if (Widget* w = cachedCast<Widget>(node)) {
+        if (!w->isClippingParent()) return true;
+        const CCSize& s = w->getContentSize();
+        return CCRect(0, 0, s.width, s.height).containsPoint(world.inverted().apply(p));
+    }
+    if (CCClippingNode* clip = cachedCast<CCClippingNode>(node))
+        return !(clip->getStencil() && !clip->isInverted() && !clip->stencilWorldBox().containsPoint(p));
+    return true;
+}
+
+// The pass's entry for `node` (made on first use, with its ancestors'), or
+// null for no node.
+const WidgetHitParent* widgetHitParentOf(WidgetHitPassState& pass, const CCNode* node, const CCPoint& p) {
+    if (!node) return nullptr;
+    if (pass.last < pass.parents.size() && pass.parents[pass.last].node == node) return &pass.parents[pass.last];
+    auto known = pass.index.find(node);
+    if (known != pass.index.end()) {
+        pass.last = known->second;
+        return &pass.parents[pass.last];
+    }
+    const WidgetHitParent* up = widgetHitParentOf(pass, node->getParent(), p);
+    Transform2D world = up ? up->world.concat(node->nodeToParentTransform()) : node->nodeToParentTransform();
+    bool passes = (!up || up->passes) && widgetHitNodePasses(node, world, p);
+    pass.last = pass.parents.size();
+    pass.index.emplace(node, pass.last);
+    pass.parents.push_back(WidgetHitParent{node, world, passes});
+    return &pass.parents.back();
+}
+
+// The open pass for the point, or null (no pass, or a point other than the
+// one the pass has worked out).
+WidgetHitPassState* widgetHitPassFor(const CCPoint& p) {
+    WidgetHitPassState* pass = t_widgetHitPass;
+    if (!pass) return nullptr;
+    if (!pass->pointKnown) {
+        pass->point = p;
+        pass->pointKnown = true;
+    } else if (!(pass->point.x == p.x && pass->point.y == p.y)) {
+        return nullptr;
+    }
+    return pass;
+}
+
+}  // namespace
+
+WidgetHitPass::WidgetHitPass() {
+    if (t_widgetHitPass) return;
+    t_widgetHitPass = new WidgetHitPassState();
+    m_opened = true;
+}
+
+WidgetHitPass::~WidgetHitPass() {
+    if (!m_opened) return;
+    delete t_widgetHitPass;
+    t_widgetHitPass = nullptr;
+}
+
 bool Widget::containsWorldPoint(const CCPoint& worldPoint) const {
     const CCSize& s = getContentSize();
+    if (WidgetHitPassState* pass = widgetHitPassFor(worldPoint)) {
+        const WidgetHitParent* up = widgetHitParentOf(*pass, getParent(), worldPoint);
+        Transform2D world = up ? up->world.concat(nodeToParentTransform()) : nodeToParentTransform();
+        return CCRect(0, 0, s.width, s.height).containsPoint(world.inverted().apply(worldPoint));
+    }
     return CCRect(0, 0, s.width, s.height).containsPoint(convertToNodeSpace(worldPoint));
 }
 
 bool Widget::clippingParentAreaContainPoint(const CCPoint& worldPoint) const {
+    if (WidgetHitPassState* pass = widgetHitPassFor(worldPoint)) {
+        const WidgetHitParent* up = widgetHitParentOf(*pass, getParent(), worldPoint);
+        return !up || up->passes;
+    }
     for (CCNode* n = getParent(); n; n = n->getParent()) {
-        if (Widget* w = dynamic_cast<Widget*>(n)) {
+        if (Widget* w = cachedCast<Widget>(n)) {
             if (w->isClippingParent() && !w->containsWorldPoint(worldPoint)) return false;
-        } else if (CCClippingNode* clip = dynamic_cast<CCClippingNode*>(n)) {
+        } else if (CCClippingNode* clip = cachedCast<CCClippingNode>(n)) {
             if (clip->getStencil() && !clip->isInverted() && !clip->stencilWorldBox().containsPoint(worldPoint))
                 return false;
         }

@@ -268,6 +268,12 @@ protected:
     // (while content adaptation is ignored) or the custom size, then runs
     // the size-change step.
     void updateContentSizeWithTextureSize(const CCSize& size);
+    // The size rule of the kinds with a scale-9 switch: a scale-9 image
+    // always takes the widget's own size, and the wish to follow the texture
+    // (*prevIgnore) is kept for when the switch is turned off again.
+    void scale9IgnoreContentAdaptWithSize(bool scale9Enabled, bool ignore, bool* prevIgnore);
+    // After the switch changed: own size while on, the kept wish when off.
+    void scale9SwitchedIgnoreSize(bool scale9Enabled, bool* prevIgnore);
     // Sets the content size and runs the size-change step (children's
     // percents, onSizeChanged).
     void applyContentSize(const CCSize& size);

@@ -23,6 +23,22 @@ public:
     static DictionaryHelper* shareHelper();
     static void purgeDictionaryHelper();
 
+    // While one is open on a thread, key reads of that object on that thread
+    // go through an index of its members made once (same answers: the first
+    // member of a name). The object must not change while the index is open;
+    // indexes do not nest (an inner one, or one on a non-object, does
+    // nothing). The layout reader opens one over each widget's options.
+    class ObjectIndex {
+    public:
+        explicit ObjectIndex(const rapidjson::Value& object);
+        ~ObjectIndex();
+        ObjectIndex(const ObjectIndex&) = delete;
+        ObjectIndex& operator=(const ObjectIndex&) = delete;
+
+    private:
+        bool m_opened = false;
+    };
+
     // The value under key, or null when root is no object or has no such key.
     const rapidjson::Value* getValue_json(const rapidjson::Value& root, const char* key) const;
     bool checkObjectExist_json(const rapidjson::Value& root, const char* key) const;

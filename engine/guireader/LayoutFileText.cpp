@@ -36,27 +36,83 @@ bool decryptLayoutData(const std::string& data, const char* key, std::string* te
     return true;
 }
 
-int layoutJsonDepth(const char* text, size_t length, int limit) {
-    int depth = 0, deepest = 0;
-    bool inString = false;
-    for (size_t i = 0; i < length; ++i) {
-        char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > deepest) deepest = depth;
-            if (deepest > limit) return deepest;
-        } else if (c == ']' || c == '}') {
+namespace {
+
+// Byte classes for the layout text scan.
+enum LayoutScanClass : unsigned char { kScanPlain, kScanQuote, kScanEscape, kScanOpen, kScanClose, kScanHigh };
+
+struct LayoutScanTable {
+    unsigned char cls[256];
+    LayoutScanTable() {
+        for (int i = 0; i < 256; ++i) cls[i] = i >= 0x80 ? kScanHigh : kScanPlain;
+        cls[static_cast<unsigned char>('"')] = kScanQuote;
+        cls[static_cast<unsigned char>('\\')] = kScanEscape;
+        cls[static_cast<unsigned char>('[')] = cls[static_cast<unsigned char>('{')] = kScanOpen;
+        cls[static_cast<unsigned char>(']')] = cls[static_cast<unsigned char>('}')] = kScanClose;
+    }
+};
+
+// The bytes from one position on, for the JSON library's UTF-8 check (0
+// past the end, as the parser's own input gives).
+struct LayoutScanInput {
+    typedef char Ch;
+    const char* p;
+    const char* end;
+    char Take() { return p < end ? *p++ : '\0'; }
+};
+struct LayoutScanSink {
+    typedef char Ch;
+    void Put(char) {}
+};
+
+struct LayoutScanResult {
+    int deepest = 0;
+    bool badEncoding = false;  // a string holds bytes that are not UTF-8
+};
+
+// One pass over the text: the deepest nesting of arrays and objects (strings
+// skipped; counting stops once it passes limit) and whether any string holds
+// malformed UTF-8 (the JSON library's own check, byte sequence by sequence).
+LayoutScanResult layoutTextScan(const char* text, size_t length, int limit) {
+    static const LayoutScanTable table;
+    LayoutScanResult result;
+    int depth = 0;
+    const char* p = text;
+    const char* end = text + length;
+    while (p < end) {
+        unsigned char c = table.cls[static_cast<unsigned char>(*p++)];
+        if (c == kScanQuote) {
+            // Inside a string up to its closing quote.
+            while (p < end) {
+                unsigned char k = table.cls[static_cast<unsigned char>(*p)];
+                if (k == kScanQuote) {
+                    ++p;
+                    break;
+                }
+                if (k == kScanEscape) {
+                    p = end - p > 2 ? p + 2 : end;
+                } else if (k == kScanHigh) {
+                    LayoutScanInput in{p, end};
+                    LayoutScanSink out;
+                    if (!result.badEncoding && !rapidjson::UTF8<char>::Validate(in, out)) result.badEncoding = true;
+                    p = in.p > p ? in.p : p + 1;
+                } else {
+                    ++p;
+                }
+            }
+        } else if (c == kScanOpen) {
+            if (++depth > result.deepest) result.deepest = depth;
+            if (result.deepest > limit) return result;
+        } else if (c == kScanClose) {
             --depth;
         }
     }
-    return deepest;
+    return result;
 }
+
+}  // namespace
+
+int layoutJsonDepth(const char* text, size_t length, int limit) { return layoutTextScan(text, length, limit).deepest; }
 
 bool parseLayoutJson(const char* text, size_t length, rapidjson::Document* doc, std::string* reason) {
     if (!text || length == 0) {
@@ -67,11 +123,18 @@ bool parseLayoutJson(const char* text, size_t length, rapidjson::Document* doc, 
         *reason = "text larger than " + std::to_string(kLayoutMaxFileBytes) + " bytes";
         return false;
     }
-    if (layoutJsonDepth(text, length, kLayoutMaxJsonDepth) > kLayoutMaxJsonDepth) {
+    LayoutScanResult scan = layoutTextScan(text, length, kLayoutMaxJsonDepth);
+    if (scan.deepest > kLayoutMaxJsonDepth) {
         *reason = "nesting deeper than " + std::to_string(kLayoutMaxJsonDepth) + " levels";
         return false;
     }
-    doc->Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(text, length);
+    // Texts whose strings are all well-formed UTF-8 (the scan has checked
+    // them) skip the parser's own check; the others get it, so that they fail
+    // as before, at their first fault.
+    if (scan.badEncoding)
+        doc->Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(text, length);
+    else
+        doc->Parse<rapidjson::kParseIterativeFlag>(text, length);
     if (doc->HasParseError()) {
         *reason = std::string("not valid JSON (") + rapidjson::GetParseError_En(doc->GetParseError()) + " at offset " +
                   std::to_string(doc->GetErrorOffset()) + ")";

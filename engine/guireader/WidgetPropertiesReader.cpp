@@ -112,7 +112,12 @@ Widget* WidgetPropertiesReader::widgetFromJsonDictionary(const rapidjson::Value&
         reportSkippedWidget("a widget without a text \"classname\"");
         return nullptr;
     }
-    Widget* widget = createWidgetForClass(classname, dh->getSubDictionary_json(widgetObject, "options"));
+    const rapidjson::Value& options = dh->getSubDictionary_json(widgetObject, "options");
+    Widget* widget = nullptr;
+    {
+        DictionaryHelper::ObjectIndex indexed(options);
+        widget = createWidgetForClass(classname, options);
+    }
     if (!widget) {
         reportSkippedWidget(std::string("widget class [") + classname + "] is not built here");
         return nullptr;

@@ -5,6 +5,7 @@
 
 #include <rapidjson/document.h>
 
+#include "engine/base/CCTypeCast.h"
 #include "engine/gui/Layout.h"
 #include "engine/gui/ListView.h"
 #include "engine/gui/PageView.h"
@@ -27,12 +28,12 @@ Widget* WidgetPropertiesReader0300::createWidgetForClass(const char* classname, 
 }
 
 void WidgetPropertiesReader0300::addChildWidget(Widget* parent, Widget* child) {
-    if (PageView* pages = dynamic_cast<PageView*>(parent)) {
-        if (Layout* page = dynamic_cast<Layout*>(child)) {
+    if (PageView* pages = cachedCast<PageView>(parent)) {
+        if (Layout* page = cachedCast<Layout>(child)) {
             pages->addPage(page);
             return;
         }
-    } else if (ListView* list = dynamic_cast<ListView*>(parent)) {
+    } else if (ListView* list = cachedCast<ListView>(parent)) {
         list->pushBackCustomItem(child);
         return;
     }

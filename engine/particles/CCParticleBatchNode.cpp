@@ -16,12 +16,11 @@
 
 namespace engine {
 
-CCParticleBatchNode::CCParticleBatchNode() : CCBlendProtocol(kCCBlendFuncPremultiplied()) {}
+CCParticleBatchNode::CCParticleBatchNode() = default;
 
 CCParticleBatchNode::~CCParticleBatchNode() {
     for (CCNode* c : getChildren())
         if (CCParticleSystemQuad* s = dynamic_cast<CCParticleSystemQuad*>(c)) s->setBatchNode(nullptr);
-    safeRelease(m_atlas);
 }
 
 CCParticleBatchNode* CCParticleBatchNode::create(const char* imageFile, unsigned int capacity) {
@@ -35,13 +34,8 @@ CCParticleBatchNode* CCParticleBatchNode::createWithTexture(CCTexture2D* texture
 }
 
 bool CCParticleBatchNode::initWithFile(const char* imageFile, unsigned int capacity) {
-    std::string file = imageFile ? imageFile : "";
-    CCTexture2D* t = file.empty() ? nullptr : CCTextureCache::sharedTextureCache()->addImage(file);
-    if (!t) {
-        log("CCParticleBatchNode: cannot load \"%s\"", file.c_str());
-        return false;
-    }
-    return initWithTexture(t, capacity);
+    CCTexture2D* t = loadBatchTexture(imageFile ? imageFile : "", "CCParticleBatchNode");
+    return t && initWithTexture(t, capacity);
 }
 
 bool CCParticleBatchNode::initWithTexture(CCTexture2D* texture, unsigned int capacity) {
@@ -49,19 +43,8 @@ bool CCParticleBatchNode::initWithTexture(CCTexture2D* texture, unsigned int cap
         log("CCParticleBatchNode: no texture");
         return false;
     }
-    capacity = std::min(std::max(capacity, 1u), CCParticleSystem::kMaxTotalParticles);
-    CCTextureAtlas* atlas = new CCTextureAtlas();
-    if (!atlas->initWithTexture(texture, capacity)) {
-        atlas->release();
-        return false;
-    }
-    safeRelease(m_atlas);
-    m_atlas = atlas;
-    m_blendFunc = texture->hasPremultipliedAlpha() ? kCCBlendFuncPremultiplied() : kCCBlendFuncAlpha();
-    return true;
+    return adoptTexture(texture, std::min(std::max(capacity, 1u), CCParticleSystem::kMaxTotalParticles));
 }
-
-CCTexture2D* CCParticleBatchNode::getTexture() const { return m_atlas ? m_atlas->getTexture() : nullptr; }
 
 ccV3F_C4B_T2F_Quad* CCParticleBatchNode::quadAt(unsigned int index) {
     if (!m_atlas || index >= m_atlas->getCapacity()) return nullptr;

@@ -16,17 +16,14 @@
 // the texture; children are the node's children (retained). Main thread only.
 #include <string>
 
-#include "engine/scene/CCBlendProtocol.h"
-#include "engine/scene/CCNode.h"
+#include "engine/scene/CCTextureBatchNode.h"
 
 namespace engine {
 
 class CCParticleSystemQuad;
-class CCTexture2D;
-class CCTextureAtlas;
 struct ccV3F_C4B_T2F_Quad;
 
-class CCParticleBatchNode : public CCNode, public CCBlendProtocol {
+class CCParticleBatchNode : public CCTextureBatchNode {
 public:
     static constexpr unsigned int kDefaultCapacity = 500;
 
@@ -39,8 +36,8 @@ public:
     bool initWithTexture(CCTexture2D* texture, unsigned int capacity);
     bool initWithFile(const char* imageFile, unsigned int capacity);
 
-    CCTextureAtlas* getTextureAtlas() const { return m_atlas; }
-    CCTexture2D* getTexture() const;
+    using CCTextureBatchNode::getTexture;
+    using CCTextureBatchNode::getTextureAtlas;
 
     using CCNode::addChild;
     void addChild(CCNode* child, int zOrder, int tag) override;
@@ -59,8 +56,6 @@ private:
     // Lays out the slots of the children, moving each one's quads along;
     // `joining` brings its own quads, `leaving` is left out.
     void layOutSlots(CCParticleSystemQuad* joining, CCParticleSystemQuad* leaving);
-
-    CCTextureAtlas* m_atlas = nullptr;  // retained
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/scene/CCRGBAProtocol.h"
 
+#include "engine/base/CCTypeCast.h"
 #include "engine/scene/CCNode.h"
 
 namespace engine {
@@ -8,7 +9,7 @@ namespace {
 uint8_t tint(uint8_t own, uint8_t parent) { return static_cast<uint8_t>(own * parent / 255); }
 }  // namespace
 
-CCRGBAProtocol* CCRGBAProtocol::of(CCNode* node) { return dynamic_cast<CCRGBAProtocol*>(node); }
+CCRGBAProtocol* CCRGBAProtocol::of(CCNode* node) { return cachedCast<CCRGBAProtocol>(node); }
 
 ccColor3B CCRGBAProtocol::parentColor() {
     CCRGBAProtocol* parent = of(rgbaNode()->getParent());

@@ -8,12 +8,11 @@
 
 namespace engine {
 
-CCSpriteBatchNode::CCSpriteBatchNode() : CCBlendProtocol(kCCBlendFuncPremultiplied()) {}
+CCSpriteBatchNode::CCSpriteBatchNode() = default;
 
 CCSpriteBatchNode::~CCSpriteBatchNode() {
     for (CCNode* c : getChildren())
         if (CCSprite* s = dynamic_cast<CCSprite*>(c)) s->setBatchNode(nullptr);
-    safeRelease(m_atlas);
 }
 
 CCSpriteBatchNode* CCSpriteBatchNode::create(const std::string& file, unsigned int capacity) {
@@ -27,28 +26,13 @@ CCSpriteBatchNode* CCSpriteBatchNode::createWithTexture(CCTexture2D* texture, un
 }
 
 bool CCSpriteBatchNode::initWithFile(const std::string& file, unsigned int capacity) {
-    CCTexture2D* t = file.empty() ? nullptr : CCTextureCache::sharedTextureCache()->addImage(file);
-    if (!t) {
-        log("CCSpriteBatchNode: cannot load \"%s\"", file.c_str());
-        return false;
-    }
-    return initWithTexture(t, capacity);
+    CCTexture2D* t = loadBatchTexture(file, "CCSpriteBatchNode");
+    return t && initWithTexture(t, capacity);
 }
 
 bool CCSpriteBatchNode::initWithTexture(CCTexture2D* texture, unsigned int capacity) {
-    if (!texture) return false;
-    CCTextureAtlas* atlas = new CCTextureAtlas();
-    if (!atlas->initWithTexture(texture, capacity)) {
-        atlas->release();
-        return false;
-    }
-    safeRelease(m_atlas);
-    m_atlas = atlas;
-    m_blendFunc = texture->hasPremultipliedAlpha() ? kCCBlendFuncPremultiplied() : kCCBlendFuncAlpha();
-    return true;
+    return texture && adoptTexture(texture, capacity);
 }
-
-CCTexture2D* CCSpriteBatchNode::getTexture() const { return m_atlas ? m_atlas->getTexture() : nullptr; }
 
 void CCSpriteBatchNode::addChild(CCNode* child, int zOrder, int tag) {
     CCSprite* sprite = dynamic_cast<CCSprite*>(child);

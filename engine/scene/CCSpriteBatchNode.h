@@ -11,15 +11,11 @@
 // the texture. Main thread only.
 #include <string>
 
-#include "engine/scene/CCBlendProtocol.h"
-#include "engine/scene/CCNode.h"
+#include "engine/scene/CCTextureBatchNode.h"
 
 namespace engine {
 
-class CCTexture2D;
-class CCTextureAtlas;
-
-class CCSpriteBatchNode : public CCNode, public CCBlendProtocol {
+class CCSpriteBatchNode : public CCTextureBatchNode {
 public:
     static const unsigned int kDefaultCapacity = 29;
 
@@ -32,8 +28,8 @@ public:
     bool initWithTexture(CCTexture2D* texture, unsigned int capacity);
     bool initWithFile(const std::string& file, unsigned int capacity);
 
-    CCTextureAtlas* getTextureAtlas() const { return m_atlas; }
-    CCTexture2D* getTexture() const;
+    using CCTextureBatchNode::getTexture;
+    using CCTextureBatchNode::getTextureAtlas;
 
     using CCNode::addChild;
     void addChild(CCNode* child, int zOrder, int tag) override;
@@ -42,9 +38,6 @@ public:
 
     void visit() override;
     void draw() override;
-
-private:
-    CCTextureAtlas* m_atlas = nullptr;  // retained
 };
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <vector>
 
 #include <rapidjson/document.h>
 
@@ -73,4 +75,34 @@ TEST(DictionaryHelperTest, PurgeMakesANewHelper) {
     ASSERT_NE(nullptr, b);
     rapidjson::Document d = dictionaryDoc(R"({"i":1})");
     EXPECT_EQ(1, b->getIntValue_json(d, "i"));
+}
+
+TEST(DictionaryHelperTest, AnOpenIndexGivesTheSameAnswers) {
+    DictionaryHelper* h = DictionaryHelper::shareHelper();
+    // Duplicate names (the first wins), an empty name, names alike in length
+    // and ends, and more members than the smallest table holds.
+    std::string json = R"({"a":1,"dup":"first","":"empty","abc":2,"axc":3,"dup":"second","sub":{"k":"v"}})";
+    for (int i = 0; i < 40; ++i) json.insert(json.size() - 1, ",\"key" + std::to_string(i) + "\":" + std::to_string(i));
+    rapidjson::Document d = dictionaryDoc(json.c_str());
+    ASSERT_TRUE(d.IsObject());
+    const char* keys[] = {"a", "dup", "", "abc", "axc", "abd", "sub", "k", "key0", "key39", "key40", "missing", "ab"};
+    std::vector<const rapidjson::Value*> plain;
+    for (const char* k : keys) plain.push_back(h->getValue_json(d, k));
+    {
+        DictionaryHelper::ObjectIndex index(d);
+        DictionaryHelper::ObjectIndex inner(h->getSubDictionary_json(d, "sub"));  // does nothing
+        for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(plain[i], h->getValue_json(d, keys[i])) << keys[i];
+        EXPECT_STREQ("first", h->getStringValue_json(d, "dup"));
+        EXPECT_STREQ("v", h->getStringValue_json(h->getSubDictionary_json(d, "sub"), "k"));
+        EXPECT_EQ(39, h->getIntValue_json(d, "key39"));
+    }
+    rapidjson::Document other = dictionaryDoc(R"({"a":5})");
+    {
+        DictionaryHelper::ObjectIndex index(other);
+        EXPECT_EQ(1, h->getIntValue_json(d, "a"));  // another object reads as before
+        EXPECT_EQ(5, h->getIntValue_json(other, "a"));
+    }
+    rapidjson::Document list = dictionaryDoc("[1,2]");
+    DictionaryHelper::ObjectIndex none(list);
+    EXPECT_EQ(nullptr, h->getValue_json(list, "a"));
 }

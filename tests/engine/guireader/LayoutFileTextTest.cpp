@@ -115,3 +115,36 @@ TEST(LayoutParseTest, UsesTheExplicitLengthAndBoundsNesting) {
     std::string deepest = "{\"a\":" + nestedArrays(kLayoutMaxJsonDepth - 1) + "}";
     EXPECT_TRUE(parseLayoutJson(deepest.data(), deepest.size(), &doc, &reason)) << reason;
 }
+
+TEST(LayoutParseTest, ChecksTheEncodingOfEveryString) {
+    // Well-formed UTF-8 of every length, next to escapes and brackets inside
+    // strings, reads back byte for byte.
+    const std::string good = "{\"k\\\"[{\":\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \\\\ ]}\",\"n\":[\"\xe4\xb8\xad\"]}";
+    rapidjson::Document doc;
+    std::string reason;
+    ASSERT_TRUE(parseLayoutJson(good.data(), good.size(), &doc, &reason)) << reason;
+    EXPECT_STREQ("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \\ ]}", doc["k\"[{"].GetString());
+    EXPECT_STREQ("\xe4\xb8\xad", doc["n"][0].GetString());
+
+    // Malformed sequences fail where the parser finds them: overlong,
+    // surrogate, above U+10FFFF, cut short by the closing quote, a stray
+    // continuation byte, and one right after an escape.
+    struct Case {
+        std::string text;
+        const char* offset;
+    } cases[] = {
+        {std::string("{\"a\":\"x\xc0\x80\"}"), "at offset 7"},
+        {std::string("{\"a\":\"\xed\xa0\x80\"}"), "at offset 6"},
+        {std::string("{\"a\":\"\xf5\x80\x80\x80\"}"), "at offset 6"},
+        {std::string("{\"a\":\"\xe2\x82\"}"), "at offset 6"},
+        {std::string("{\"a\":\"ok\",\"b\":\"\x80\"}"), "at offset 15"},
+        {std::string("{\"a\":\"\\\"\xbf\"}"), "at offset 8"},
+    };
+    for (const Case& c : cases) {
+        rapidjson::Document d;
+        std::string r;
+        EXPECT_FALSE(parseLayoutJson(c.text.data(), c.text.size(), &d, &r));
+        EXPECT_NE(std::string::npos, r.find("not valid JSON")) << r;
+        EXPECT_NE(std::string::npos, r.find(c.offset)) << r;
+    }
+}
