@@ -95,6 +95,7 @@ public:
 
     bool isHoldingSelf() const { return m_holdingSelf; }
     size_t pendingImageCount() const { return m_pendingImages.size(); }
+    const std::vector<std::string>& pendingImages() const { return m_pendingImages; }
 
 protected:
     void setRootNode(engine::CCNode* root);

@@ -12,6 +12,7 @@
 #include "core/anim/CCArmatureEx.h"
 #include "core/ui/CCSModelLayer.h"
 #include "core/ui/CCSUIScene.h"
+#include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCLog.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/particles/CCParticleSystemQuad.h"
@@ -20,6 +21,7 @@
 #include "engine/textures/CCTextureCache.h"
 #include "tests/core/armature/ArmatureExFixture.h"
 #include "tests/engine/particles/ParticleFixture.h"
+#include "tests/support/ScriptRefs.h"
 
 using namespace engine;
 
@@ -361,6 +363,24 @@ TEST_F(SceneTest, ASceneDroppedWhileLoadingLivesUntilItsImagesArrive) {
     EXPECT_EQ("true 100", eval("events[#events]"));
     host.step(2);
     EXPECT_EQ("true", eval("tostring(tolua.isnull(held))"));  // let go at the end of that frame
+}
+
+TEST_F(SceneTest, TheBalancingReleaseWaitsForTheEndOfTheFrame) {
+    for (bool withHandler : {false, true}) {
+        lua("events = {}; function onLoad(done, pct) events[#events + 1] = tostring(done) end");
+        CCSUIScene* scene =
+            CCSUIScene::create("scenes/town.json", withHandler ? vorn_test::refGlobalFunction(host.L(), "onLoad") : 0);
+        ASSERT_NE(nullptr, scene);
+        ASSERT_TRUE(scene->isHoldingSelf());
+        PoolManager::drainBottom();  // only the scene's hold on itself is left
+        ASSERT_EQ(1u, scene->retainCount());
+        // The completions, as the loader delivers them from its delegate loop.
+        const std::vector<std::string> pending = scene->pendingImages();
+        for (const std::string& path : pending) scene->onLoadImageComplete(path.c_str());
+        EXPECT_FALSE(scene->isHoldingSelf());  // still there inside the loop
+        EXPECT_EQ(withHandler ? "true" : "nil", eval("events[#events]"));
+        PoolManager::drainBottom();  // the end of the frame: it goes
+    }
 }
 
 TEST_F(SceneTest, ASynchronousSceneSendsNoLoadEventAndCachedImagesFinishAtOnce) {
