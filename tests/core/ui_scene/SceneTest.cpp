@@ -168,6 +168,33 @@ TEST_F(SceneTest, ASceneFileGivesEachComponentByItsKind) {
     EXPECT_EQ(CCSize(960, 640), scene->getUILayerComponent("hud")->getSize());
 }
 
+TEST_F(SceneTest, ReadersAndNonRenderComponentsFromScripts) {
+    lua(R"(
+        r = {}
+        local node = CCSSceneReader:sharedSceneReader():createNodeWithSceneFile('scenes/town.json')
+        r[#r + 1] = tostring(node ~= nil) .. ' ' .. node:getChildrenCount()
+        r[#r + 1] = tostring(CCSSceneReaderEx:sharedSceneReaderEx() ~= nil)
+        CCSSceneReaderEx:purgeSceneReaderEx()
+        s = CCSUIScene:create('scenes/town.json')
+        CCDirector:sharedDirector():replaceScene(s)
+    )");
+    host.step();
+    lua(R"(
+        -- an audio component leaves its owner by name; the entry goes
+        r[#r + 1] = tostring(s:removeComponent(SCENE_COMPONENT_AUDIO, 'click'))
+        r[#r + 1] = tostring(s:getAudioComponent('click'))
+        r[#r + 1] = tostring(s:removeComponent(SCENE_COMPONENT_AUDIO, 'click'))
+        -- detach and attach only apply to render components
+        r[#r + 1] = tostring(s:detachComponent(SCENE_COMPONENT_BACKAUDIO, 'music'))
+        r[#r + 1] = tostring(s:attachComponent(SCENE_COMPONENT_BACKAUDIO, 'music', scene))
+        -- a sprite component detaches from its game object and its sprite leaves it
+        local sprite = s:getSpriteComponent('hero')
+        r[#r + 1] = tostring(s:removeComponent(SCENE_COMPONENT_CCSPRITE, 'hero'))
+        r[#r + 1] = tostring(s:getSpriteComponent('hero'))
+    )");
+    EXPECT_EQ("true 2|true|true|nil|false|false|false|true|nil", eval("table.concat(r, '|')"));
+}
+
 TEST_F(SceneTest, KindsOutsideTheTableGiveNullOrFalse) {
     lua(R"(
         s = CCSUIScene:create()
