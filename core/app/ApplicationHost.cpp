@@ -8,6 +8,7 @@
 #include "core/texture/TextureManger.h"
 #include "core/ui/ActionManagerEx.h"
 #include "core/ui/CCSGUIReaderEx.h"
+#include "core/ui/CCSSceneReaderEx.h"
 #include "engine/guireader/DictionaryHelper.h"
 #include "engine/armature/CCArmatureDataManager.h"
 #include "core/script/BindingModules.h"
@@ -40,6 +41,7 @@ ApplicationHost::~ApplicationHost() {
     // the core), the armature data manager and the asynchronous loader, in
     // that order.
     CCSGUIReaderEx::purgeCCSGUIReaderEx();
+    CCSSceneReaderEx::purgeSceneReaderEx();
     engine::DictionaryHelper::purgeDictionaryHelper();
     ActionManagerEx::purgeActionManagerEx();
     engine::CCArmatureDataManager::purgeArmatureDataManager();

@@ -16,6 +16,9 @@ format, a zero byte, the data. image: PNG and JPEG files. plist: atlas
 descriptions. bmfont: .fnt text. armature_data: a form byte (even JSON, odd
 XML), then the file. layout: a form byte (bit 0 encrypted under
 "fuzz-layout-key", bit 1 asynchronous atlases), then the layout file.
+scene_file: a scene file (it may name img.png, map.tmx, fx.plist, ui.json and
+arm.json, which the target writes beside it). richtext: a flag byte (bit 0
+also as sender line, bit 1 a small budget, bit 2 reloads), then the message.
 """
 import io
 import os
@@ -504,12 +507,41 @@ def richtexts():
     }
 
 
+def scene_files():
+    def comp(cls, name, path, extra=b""):
+        return (b'{"classname": "' + cls + b'", "name": "' + name + b'", "fileData": {"path": "' + path +
+                b'", "resourceType": 0}' + extra + b'}')
+    parts = b",".join([comp(b"CCSprite", b"s", b"img.png"), comp(b"CCTMXTiledMap", b"m", b"map.tmx"),
+                       comp(b"CCParticleSystemQuad", b"p", b"fx.plist"),
+                       comp(b"CCArmature", b"a", b"arm.json", b', "selectedactionname": "walk"'),
+                       comp(b"GUIComponent", b"g", b"ui.json"),
+                       b'{"classname": "CCComAudio", "name": "c", "fileData": {"path": "c.ogg"}, "loop": true}',
+                       b'{"classname": "CCBackgroundAudio", "name": "b"}',
+                       b'{"classname": "CCComAttribute", "name": "t", "attributes": {"hp": 3, "n": "x"}}'])
+    doc = (b'{"classname": "CCNode", "x": 1, "y": 2, "tag": 3, "scalex": 2, "visible": false, "components": [' +
+           parts + b'], "gameobjects": [{"classname": "CCNode", "zorder": 2, "components": [' +
+           comp(b"CCSprite", b"s2", b"img.png") + b']}, null, {"classname": "CCNode"}]}')
+    deep = b'{"classname": "CCNode", "gameobjects": [' * 300 + b'{"classname": "CCNode"}' + b']}' * 300
+    return {
+        "all_kinds": doc,
+        "plist_sprite": b'{"classname": "CCNode", "components": [{"classname": "CCSprite", "fileData": '
+                        b'{"path": "img.png", "plistFile": "fx.plist", "resourceType": 1}}]}',
+        "wrong_types": b'{"classname": "CCNode", "components": {"classname": "CCSprite"}, "gameobjects": 3, '
+                       b'"x": "1", "tag": 1e300, "visible": "no"}',
+        "bad_armature": b'{"classname": "CCNode", "components": [{"classname": "CCArmature", '
+                        b'"fileData": {"path": "ui.json", "resourceType": 0}}]}',
+        "deep_objects": deep,
+        "deep_json": b'{"classname": "CCNode", "x": ' + b"[" * 1100 + b"]" * 1100 + b"}",
+        "not_a_node": b'{"classname": "CCSprite"}',
+    }
+
+
 def main():
     warnings.simplefilter("ignore")  # the duplicate names are meant
     generators = {"netcore": netcore, "zip_unpack": zips, "zip_reader": zips, "xml": xmls,
                   "update_list": update_lists, "upgrade_lists": upgrade_lists, "struct": structs, "image": images,
                   "plist": plists, "bmfont": bmfonts, "armature_data": armatures, "layout": layouts,
-                  "richtext": richtexts}
+                  "richtext": richtexts, "scene_file": scene_files}
     for target, make in generators.items():
         folder = os.path.join(CORPUS, target)
         os.makedirs(folder, exist_ok=True)
