@@ -88,7 +88,6 @@ public:
     int getFrameWidth() const { return m_frameWidth; }
     int getFrameHeight() const { return m_frameHeight; }
 
-    const char* getScriptTypeName() const { return "AnimParticleSystem"; }
 
 protected:
     void particleStoreResized() override;

@@ -55,7 +55,6 @@ public:
     void updateBlendFunc() override;
     void draw() override;
 
-    const char* getScriptTypeName() const { return "HSLSprite"; }
 
 protected:
     void drawHSL();
