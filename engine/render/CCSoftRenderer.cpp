@@ -291,14 +291,14 @@ public:
             stencil(call);
             return;
         }
+        if (call.texture && call.program == kCCShader_Position_hsl) {
+            hslDraw(call);  // any blend factors, by the GL equation
+            return;
+        }
         bool known = true;
         pixman_op_t op = operatorFor(call.blend, known);
         if (!known && state().reportedBlends.insert({call.blend.src, call.blend.dst}).second)
             log("[render] blend function (0x%x, 0x%x) drawn as source-over", call.blend.src, call.blend.dst);
-        if (call.texture && call.program == kCCShader_Position_hsl) {
-            hslDraw(call);
-            return;
-        }
         if (call.texture) {
             forEachTexturedCoverage(call, [&](pixman_image_t* texture, const Box& box, Image& mask,
                                               const ccColor4B& tint) {
