@@ -16,11 +16,12 @@ function effects_demo.start(scene)
     local win = director:getWinSize()
 
     -- The light behind the title: pulses for ever.
-    local light = LightSprite:create("images/popup.png", "images/backdrop.png", 0.6, -1)
+    local light = LightSprite:create("images/demo_atlas.png", "images/backdrop.png", 0.6, -1)
     if light then
-        -- 64 x 40 scaled to 384 x 240 around the title panel, behind it.
-        light:setScale(6)
-        light:setPosition(ccp(200 - 192, win.height - 170 - 120))
+        -- The atlas's shapes, 128 x 64 scaled to 384 x 192, around the
+        -- title panel and behind it.
+        light:setScale(3)
+        light:setPosition(ccp(200 - 192, win.height - 170 - 96))
         scene:addChild(light, -1)
     else
         say("no light")
