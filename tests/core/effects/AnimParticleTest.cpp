@@ -12,6 +12,7 @@
 #include "engine/base/CCObject.h"
 #include "engine/textures/CCTexture2D.h"
 #include "tests/engine/scene/SceneFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace engine;
 
@@ -214,8 +215,14 @@ TEST_F(AnimParticleTest, RatesGridsAndTexturesThatCannotAnimateAreBounded) {
     scene->addChild(bare);
     for (int k = 0; k < 5; ++k) tick();
     EXPECT_EQ(bare->getFrameStateCount(), bare->getParticleCount());
-    // A missing particle file gives none.
+    // A missing or malformed particle file gives none; counts are bounded.
     EXPECT_EQ(AnimParticleSystem::create("/no/such/effect.plist"), nullptr);
+    vorn_test::TempDir dir;
+    EXPECT_EQ(AnimParticleSystem::create(dir.write("bad.plist", "<plist><dict><key>maxParticles").c_str()), nullptr);
+    AnimParticleSystem* huge = AnimParticleSystem::createWithTotalParticles(50000);
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(huge->getTotalParticles(), CCParticleSystem::kMaxTotalParticles);
+    EXPECT_EQ(huge->getFrameStateCapacity(), size_t(CCParticleSystem::kMaxTotalParticles));
 }
 
 }  // namespace

@@ -132,6 +132,15 @@ TEST_F(HslSpriteTest, UnshiftedFragmentKeepsTheTexelAndDrawsWithTheColourBlend) 
                 hslFragment(in, CCHslUniforms(), out);
                 for (int k = 0; k < 4; ++k) EXPECT_NEAR(out[k], in[k], 1e-5) << r << " " << g << " " << b;
             }
+    // Tint factors outside [0, 1] are clamped, values that are not numbers count as 0.
+    CCHslUniforms wild;
+    wild.addRed = 3, wild.addGreen = -1, wild.addBlue = NAN, wild.addAlpha = 2, wild.addLig = NAN;
+    float grey[4] = {0.5f, 0.5f, 0.5f, 0.5f}, out[4];
+    hslFragment(grey, wild, out);
+    EXPECT_FLOAT_EQ(out[0], 0.5f);
+    EXPECT_FLOAT_EQ(out[1], 0.0f);
+    EXPECT_FLOAT_EQ(out[2], 0.0f);
+    EXPECT_FLOAT_EQ(out[3], 0.5f);
     HSLSprite* sprite = HSLSprite::create(effects_test::solidPng(dir, "w.png", 8, 8, ccc4(10, 20, 30, 255)));
     ASSERT_NE(sprite, nullptr);
     CCNodeRGBA* parent = CCNodeRGBA::create();
