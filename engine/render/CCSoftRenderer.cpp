@@ -657,10 +657,11 @@ private:
     // maths of CCHslEffect.h on the texel the GL would sample (the texture's
     // stored colour: premultiplied for textures with alpha), and the result
     // is blended by the GL equation out = F × srcFactor + dst × dstFactor
-    // on the picture's (premultiplied) pixels, per channel, clamped to
-    // [0, 1]; with (SRC_COLOR, ONE_MINUS_SRC_ALPHA) the colour comes out
-    // squared over an opaque background. Coverage and clips mix the result
-    // with what was there.
+    // on the picture's straight colour, per channel, clamped to [0, 1]; with
+    // (SRC_COLOR, ONE_MINUS_SRC_ALPHA) the colour comes out squared over an
+    // opaque background. The picture's alpha is composited source-over as
+    // for every other draw. Coverage and clips mix the result with what was
+    // there.
     void hslDraw(const CCDrawCall& call) {
         const CCHslUniforms uniforms = CCHslUniforms::fromSnapshot(call.uniforms);
         auto stateIt = state().textures.end();
@@ -707,18 +708,27 @@ private:
         }
     }
 
+    // The colour by the GL equation on the picture's straight colour; the
+    // alpha as every other draw composites it (source over).
     static uint32_t hslBlendPixel(uint32_t dst, const float f[4], const ccBlendFunc& blend, unsigned cover) {
-        float d[4] = {((dst >> 16) & 0xff) / 255.0f, ((dst >> 8) & 0xff) / 255.0f, (dst & 0xff) / 255.0f,
-                      (dst >> 24) / 255.0f};
-        float out[4];
-        for (int k = 0; k < 4; ++k) {
+        const float da = (dst >> 24) / 255.0f;
+        float d[4] = {0, 0, 0, da};
+        if (da > 0) {
+            d[0] = std::min(1.0f, ((dst >> 16) & 0xff) / 255.0f / da);
+            d[1] = std::min(1.0f, ((dst >> 8) & 0xff) / 255.0f / da);
+            d[2] = std::min(1.0f, (dst & 0xff) / 255.0f / da);
+        }
+        const float c = cover / 255.0f;
+        const float a = da + (f[3] + da * (1 - f[3]) - da) * c;
+        float out[3];
+        for (int k = 0; k < 3; ++k) {
             float v = f[k] * hslFactor(blend.src, f, d, k) + d[k] * hslFactor(blend.dst, f, d, k);
             v = std::min(1.0f, std::max(0.0f, v));
-            out[k] = d[k] + (v - d[k]) * (cover / 255.0f);
+            out[k] = d[k] + (v - d[k]) * c;
         }
-        uint32_t a = static_cast<uint32_t>(std::lround(out[3] * 255));
-        auto channel = [&](float v) { return std::min(a, static_cast<uint32_t>(std::lround(v * 255))); };
-        return a << 24 | channel(out[0]) << 16 | channel(out[1]) << 8 | channel(out[2]);
+        uint32_t ai = static_cast<uint32_t>(std::lround(a * 255));
+        auto channel = [&](float v) { return std::min(ai, static_cast<uint32_t>(std::lround(v * a * 255))); };
+        return ai << 24 | channel(out[0]) << 16 | channel(out[1]) << 8 | channel(out[2]);
     }
 
     void missingTexture(unsigned int name) {
