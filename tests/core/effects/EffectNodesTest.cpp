@@ -12,6 +12,9 @@
 #include "core/anim/LightSprite.h"
 #include "core/anim/UIRectClippingNode.h"
 #include "core/anim/XButton.h"
+#include "core/texture/TextureManger.h"
+#include "core/texture/TextureWatcher.h"
+#include "engine/textures/CCTextureCache.h"
 #include "engine/actions/CCRepeatForever.h"
 #include "engine/base/CCLog.h"
 #include "engine/director/CCDirector.h"
@@ -259,6 +262,27 @@ TEST(EffectsScriptTest, ScriptsReachTheEffects) {
     EXPECT_EQ("LightSprite", host.eval("tolua.type(lit)"));
     host.step(40);
     EXPECT_EQ("-0.20", host.eval("string.format('%.2f', s:getL())"));
+}
+
+TEST(EffectsScriptTest, ScriptsShowAndHideTheTextureWatcher) {
+    vorn_test::ScriptHost host({{"scripts/main.lua", vorn_test::runningSceneMain()}});
+    ASSERT_EQ("", host.run("TextureManger:getInstance():showTextureWatcher(true)"));
+    TextureWatcher* w = TextureManger::getInstance()->getTextureWatcher();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getParent(), CCDirector::sharedDirector()->getRunningScene());
+    EXPECT_EQ(w->rowCount(), CCTextureCache::sharedTextureCache()->count());
+    host.step(2);
+    ASSERT_EQ("", host.run("TextureManger:getInstance():showTextureWatcher(false)"));
+    EXPECT_EQ(TextureManger::getInstance()->getTextureWatcher(), nullptr);
+    host.step(2);
+    // Its own Close button, tapped: the overlay goes while its handler runs.
+    ASSERT_EQ("", host.run("TextureManger:getInstance():showTextureWatcher(true)"));
+    ASSERT_NE(TextureManger::getInstance()->getTextureWatcher(), nullptr);
+    host.step(1);
+    touchAt(CCTOUCHBEGAN, 260, 510);
+    touchAt(CCTOUCHENDED, 260, 510);
+    EXPECT_EQ(TextureManger::getInstance()->getTextureWatcher(), nullptr);
+    host.step(2);
 }
 
 }  // namespace
