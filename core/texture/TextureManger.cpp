@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "core/texture/TextureFiles.h"
+#include "core/texture/TextureWatcher.h"
 #include "engine/base/CCDictionary.h"
 #include "engine/base/CCLog.h"
 #include "engine/director/CCDirector.h"
 #include "engine/director/CCScheduler.h"
+#include "engine/scene/CCScene.h"
 #include "engine/textures/CCPlistReader.h"
 #include "engine/textures/CCSpriteFrameCache.h"
 #include "engine/textures/CCTexture2D.h"
@@ -48,6 +50,10 @@ void TextureManger::detach() {
         if (CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler())
             scheduler->unscheduleAllForTarget(this);
         m_deferredScheduled = false;
+    }
+    if (m_watcher) {
+        m_watcher->release();  // the scene it is in goes with the engine
+        m_watcher = nullptr;
     }
     if (m_pinned) {
         m_pinned->release();
@@ -195,5 +201,16 @@ void TextureManger::update(float) {
 void TextureManger::dumpCurrentTexture() { CCTextureCache::sharedTextureCache()->dumpCachedTextureInfo(); }
 
 void TextureManger::showTextureWatcher(bool on) {
-    if (on) log("[c++][TextureManger] the texture watcher is not part of this build");
+    if (m_watcher) {
+        TextureWatcher* old = m_watcher;
+        m_watcher = nullptr;
+        old->unInitTextureWatcherLayer();
+        old->release();
+    }
+    if (!on || !m_pinned) return;
+    m_watcher = TextureWatcher::create();
+    if (!m_watcher) return;
+    m_watcher->retain();
+    if (engine::CCScene* scene = CCDirector::sharedDirector()->getRunningScene())
+        scene->addChild(m_watcher, 100000);
 }

@@ -35,6 +35,8 @@ class CCDictionary;
 class CCTexture2D;
 }  // namespace engine
 
+class TextureWatcher;
+
 class TextureManger : public engine::CCObject, public Base::Singleton<TextureManger> {
 public:
     // With true, one release pass in the next frame (several requests in a
@@ -52,9 +54,11 @@ public:
     void cacheTextureWithPlist(const char* path);
     void clearCacheWithImage(const char* path);
     void clearCacheWithPlist(const char* path);
-    // The developer overlay of cached textures; not part of this build
-    // (logged).
+    // The developer overlay of cached textures (TextureWatcher.h): with true
+    // it is made (held), sized to the window, filled and put over the running
+    // scene (a shown one is replaced); with false it is taken away and let go.
     void showTextureWatcher(bool on);
+    TextureWatcher* getTextureWatcher() const { return m_watcher; }
     // The key's piece count (computed on first use); 0 for an unknown key.
     unsigned int getFrameCacheRetainCount(const char* key);
 
@@ -87,6 +91,7 @@ private:
     engine::CCDictionary* m_pinned = nullptr;  // full path → texture (retained)
     std::list<std::string> m_pending;
     std::map<std::string, unsigned int> m_pieces;
+    TextureWatcher* m_watcher = nullptr;  // retained while shown
     bool m_showLog = false;
     bool m_deferredScheduled = false;
 };

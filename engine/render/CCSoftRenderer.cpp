@@ -16,6 +16,7 @@
 #include "engine/director/CCDirector.h"
 #include "engine/director/CCDrawLog.h"
 #include "engine/director/CCGLView.h"
+#include "engine/render/CCHslEffect.h"
 #include "engine/textures/CCTexture2D.h"
 
 namespace engine {
@@ -288,6 +289,10 @@ public:
         if (call.vertices.empty()) return;
         if (call.stencil) {
             stencil(call);
+            return;
+        }
+        if (call.texture && call.program == kCCShader_Position_hsl) {
+            hslDraw(call);  // any blend factors, by the GL equation
             return;
         }
         bool known = true;
@@ -646,6 +651,84 @@ private:
         if (box.empty()) return;
         Image mask = coverage(tris, box);
         add(mask.get(), box);
+    }
+
+    // A draw with the HSL program: every covered pixel runs the fragment
+    // maths of CCHslEffect.h on the texel the GL would sample (the texture's
+    // stored colour: premultiplied for textures with alpha), and the result
+    // is blended by the GL equation out = F × srcFactor + dst × dstFactor
+    // on the picture's straight colour, per channel, clamped to [0, 1]; with
+    // (SRC_COLOR, ONE_MINUS_SRC_ALPHA) the colour comes out squared over an
+    // opaque background. The picture's alpha is composited source-over as
+    // for every other draw. Coverage and clips mix the result with what was
+    // there.
+    void hslDraw(const CCDrawCall& call) {
+        const CCHslUniforms uniforms = CCHslUniforms::fromSnapshot(call.uniforms);
+        auto stateIt = state().textures.end();
+        forEachTexturedCoverage(call, [&](pixman_image_t* texture, const Box& box, Image& mask, const ccColor4B&) {
+            clipMask(mask.get(), box, call.clips);
+            if (stateIt == state().textures.end()) stateIt = state().textures.find(call.texture);
+            bool storedPremultiplied = stateIt != state().textures.end() && stateIt->second.premultiplied;
+            Image sampled = makeImage(PIXMAN_a8r8g8b8, box.width(), box.height());
+            pixman_image_composite32(PIXMAN_OP_SRC, texture, nullptr, sampled.get(), box.x0, box.y0, 0, 0, 0, 0,
+                                     box.width(), box.height());
+            const uint32_t* px = pixman_image_get_data(sampled.get());
+            const auto* m = reinterpret_cast<const uint8_t*>(pixman_image_get_data(mask.get()));
+            int mstride = pixman_image_get_stride(mask.get());
+            for (int y = 0; y < box.height(); ++y)
+                for (int x = 0; x < box.width(); ++x) {
+                    unsigned cover = m[y * mstride + x];
+                    if (cover == 0) continue;
+                    uint32_t t = px[y * box.width() + x];
+                    float a = (t >> 24) / 255.0f;
+                    float texel[4] = {((t >> 16) & 0xff) / 255.0f, ((t >> 8) & 0xff) / 255.0f, (t & 0xff) / 255.0f, a};
+                    if (!storedPremultiplied && a > 0)
+                        for (int k = 0; k < 3; ++k) texel[k] = std::min(1.0f, texel[k] / a);
+                    float f[4];
+                    hslFragment(texel, uniforms, f);
+                    uint32_t& dstPixel = m_bits[static_cast<size_t>(box.y0 + y) * m_target.width + box.x0 + x];
+                    dstPixel = hslBlendPixel(dstPixel, f, call.blend, cover);
+                }
+        });
+    }
+
+    static float hslFactor(unsigned int factor, const float f[4], const float d[4], int k) {
+        switch (factor) {
+        case VORN_GL_ZERO: return 0;
+        case VORN_GL_ONE: return 1;
+        case VORN_GL_SRC_COLOR: return f[k];
+        case VORN_GL_ONE_MINUS_SRC_COLOR: return 1 - f[k];
+        case VORN_GL_SRC_ALPHA: return f[3];
+        case VORN_GL_ONE_MINUS_SRC_ALPHA: return 1 - f[3];
+        case VORN_GL_DST_COLOR: return d[k];
+        case VORN_GL_ONE_MINUS_DST_COLOR: return 1 - d[k];
+        case VORN_GL_DST_ALPHA: return d[3];
+        case VORN_GL_ONE_MINUS_DST_ALPHA: return 1 - d[3];
+        default: return k == 3 ? f[3] : 1;
+        }
+    }
+
+    // The colour by the GL equation on the picture's straight colour; the
+    // alpha as every other draw composites it (source over).
+    static uint32_t hslBlendPixel(uint32_t dst, const float f[4], const ccBlendFunc& blend, unsigned cover) {
+        const float da = (dst >> 24) / 255.0f;
+        float d[4] = {0, 0, 0, da};
+        if (da > 0) {
+            d[0] = std::min(1.0f, ((dst >> 16) & 0xff) / 255.0f / da);
+            d[1] = std::min(1.0f, ((dst >> 8) & 0xff) / 255.0f / da);
+            d[2] = std::min(1.0f, (dst & 0xff) / 255.0f / da);
+        }
+        const float c = cover / 255.0f;
+        const float a = da + (f[3] + da * (1 - f[3]) - da) * c;
+        float out[3];
+        for (int k = 0; k < 3; ++k) {
+            float v = f[k] * hslFactor(blend.src, f, d, k) + d[k] * hslFactor(blend.dst, f, d, k);
+            v = std::min(1.0f, std::max(0.0f, v));
+            out[k] = d[k] + (v - d[k]) * c;
+        }
+        uint32_t ai = static_cast<uint32_t>(std::lround(a * 255));
+        auto channel = [&](float v) { return std::min(ai, static_cast<uint32_t>(std::lround(v * a * 255))); };
+        return ai << 24 | channel(out[0]) << 16 | channel(out[1]) << 8 | channel(out[2]);
     }
 
     void missingTexture(unsigned int name) {

@@ -25,6 +25,13 @@
 //     additive (any source with ONE), multiply (DST_COLOR with
 //     ONE_MINUS_SRC_ALPHA or ZERO), copy (ONE, ZERO); anything else is drawn
 //     source-over and logged once;
+//   - the HSL program ("KCCShader_Position_hsl", CCHslEffect.h): each
+//     covered pixel runs the HSL fragment maths on the sampled texel and
+//     is blended by the GL equation (source × src factor + destination ×
+//     dst factor, any of the standard factors, per colour channel, clamped;
+//     the alpha source-over), so (SRC_COLOR, ONE_MINUS_SRC_ALPHA) squares
+//     the colour it writes;
+//   - light masks are clips whose stencil is a sprite (alpha threshold 0);
 //   - clips: a clip's stencil draws are rendered into a coverage mask (with
 //     an alpha threshold below 1 only texels above the threshold count);
 //     an inverted clip inverts it; nested clips intersect. A clip record

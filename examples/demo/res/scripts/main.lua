@@ -41,6 +41,7 @@ layout_demo.start(scene)
 local armature_demo = require("armature_demo")
 armature_demo.start(scene)
 require("richtext_demo").start(scene)
+require("effects_demo").start(scene)
 
 -- Messages travel as packed binary records; show one round trip.
 local record = struct.pack("<I2I4s", 42, 1000, "hello")
