@@ -17,7 +17,7 @@ end
 function armature_demo.start(scene)
     local director = CCDirector:sharedDirector()
     local knight = CCArmatureEx:createFromJsonAsync("knight", "armature/knight.json")
-    knight:setPosition(ccp(150, 20))
+    knight:setPosition(ccp(830, 250))
     knight:setScale(2)
     scene:addChild(knight, 25)
     knight:setDefaultPlayAnimation("idle")

@@ -42,7 +42,7 @@ function effects_demo.start(scene)
         sparks:setEndSize(32)
         sparks:setStartColor(ccc4f(1, 1, 1, 1))
         sparks:setEndColor(ccc4f(1, 1, 1, 1))
-        sparks:setPosition(ccp(160, 120))
+        sparks:setPosition(ccp(760, 470))
         scene:addChild(sparks, 30)
     end
 
