@@ -128,4 +128,19 @@ TEST(LayerAsyncTest, ALayerRemovedWhileLoadingLivesUntilItsImagesArrive) {
     EXPECT_EQ("true", host->eval("tostring(tolua.isnull(dialog))"));  // let go at the end of that frame
 }
 
+TEST(LayerAsyncTest, AFinishedHandlerThatRemovesItsLayer) {
+    std::unique_ptr<vorn_test::ScriptHost> host(makeHost());
+    ASSERT_EQ("", host->run(R"(
+        screen = CCSNormalLayer:createAsync('ui/images.json', function(done, pct)
+            events[#events + 1] = tostring(done) .. ' ' .. pct
+            if done then screen:removeFromParentAndCleanup(true) end
+        end)
+        scene:addChild(screen)
+    )"));
+    deliver(*host);
+    host->step(2);
+    EXPECT_EQ("false 33|false 66|true 100", host->eval("table.concat(events, '|')"));
+    EXPECT_EQ("true", host->eval("tostring(tolua.isnull(screen))"));
+}
+
 }  // namespace

@@ -241,6 +241,50 @@ TEST(ModelLayerTest, AHandlerThatClosesTheDialogDuringClickClose) {
     EXPECT_EQ("true", host.eval("tostring(tolua.isnull(dialog))"));
 }
 
+// The panel layout with a timeline: "slide" moves the widget of action tag 7
+// over 2 s (frames 0 to 20 at 0.1 s).
+const char* kAnimatedLayout = R"({
+ "version": "0.3.0.0", "designWidth": 960, "designHeight": 640,
+ "widgetTree": {"classname": "Panel", "options": {"name": "root", "width": 400, "height": 300},
+  "children": [{"classname": "Panel", "options": {"name": "mover", "actiontag": 7, "width": 10, "height": 10}}]},
+ "animation": {"actionlist": [{"name": "slide", "loop": false, "unittime": 0.1, "actionnodelist": [
+   {"ActionTag": 7, "actionframelist": [{"frameid": 0, "positionx": 0, "positiony": 0},
+                                        {"frameid": 20, "positionx": 200, "positiony": 0}]}]}]}
+})";
+
+TEST(LayerBaseTest, HandlersThatRemoveTheirLayerDuringFrameAndStatusCallbacks) {
+    vorn_test::ScriptHost host({{"scripts/main.lua", mainScript()}, {"anim.json", kAnimatedLayout}});
+    ASSERT_EQ("", host.run(R"(
+        layer = CCSNormalLayer:create('anim.json')
+        scene:addChild(layer)
+        r = {tostring(layer:addFrameCallback('slide', 5, function(name, frame)
+            log[#log + 1] = 'frame ' .. name .. ' ' .. frame
+            layer:removeFromParentAndCleanup(true)
+        end))}
+        layer:playAnimation('slide', function(name, status) log[#log + 1] = 'status ' .. status end)
+        r[#r + 1] = tostring(layer:addFrameCallback('missing', 5, function() end))
+    )"));
+    EXPECT_EQ("true|false", host.eval("table.concat(r, '|')"));
+    host.step(120);
+    // Removed at frame 5: the animation goes with the layer, silently.
+    EXPECT_EQ("status 0|frame slide 5", host.eval("table.concat(log, '|')"));
+    EXPECT_EQ("true", host.eval("tostring(tolua.isnull(layer))"));
+
+    // A status handler that closes the layer when the animation finishes.
+    ASSERT_EQ("", host.run(R"(
+        log = {}
+        again = CCSNormalLayer:create('anim.json')
+        scene:addChild(again)
+        again:playAnimation('slide', function(name, status)
+            log[#log + 1] = 'status ' .. status
+            if status == 1 then again:removeFromParentAndCleanup(true) end
+        end)
+    )"));
+    host.step(200);
+    EXPECT_EQ("status 0|status 1", host.eval("table.concat(log, '|')"));
+    EXPECT_EQ("true", host.eval("tostring(tolua.isnull(again))"));
+}
+
 TEST(SharedLayerTest, AttachAndDetachTellTheirHandlersOnceAndDoNotRecurse) {
     vorn_test::ScriptHost host({{"scripts/main.lua", mainScript()}});
     ASSERT_EQ("", host.run(R"(
