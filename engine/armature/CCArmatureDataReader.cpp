@@ -349,6 +349,7 @@ public:
             if (paths[i].empty() || paths[i].size() > 1024)
                 return fail(nullptr, "config_file_path[" + std::to_string(i) + "] must be a non-empty path");
         out->configFilePaths = std::move(paths);
+        out->configFilePathsGiven = g == Ok;
         return true;
     }
 
@@ -640,27 +641,44 @@ struct JsonDepthGuard {
     }
 };
 
-// Parses text (null-terminated, modified in place: the document's strings
-// point into it) as rapidjson's Parse(text, size) would, stopping early
-// past the nesting limit. The leading bytes a UTF-8 byte-order mark may
-// leave are skipped as that parse skips them; offsets count from the
-// start of the text.
+// Parses a padded copy of text in place as rapidjson's Parse(text, size)
+// accepts it (the leading bytes a UTF-8 byte-order mark may leave are
+// skipped as that parse skips them), stopping past the nesting limit.
+// *buffer holds the strings of *doc. False: refused, for whatever reason.
 template <unsigned Flags>
 struct JsonInsituParse {
     char* text;
-    size_t skipped;
     JsonDepthGuard* guard;
-    rapidjson::ParseResult result;
-    bool operator()(rapidjson::Document& doc) {
-        guard->depth = 0;
+    bool ok;
+    bool operator()(rapidjson::Document&) {
         rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>> reader;
-        rapidjson::InsituStringStream stream(text + skipped);
-        result = reader.Parse<Flags | rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag>(stream, *guard);
-        if (result.IsError()) result.Set(result.Code(), result.Offset() + skipped);
-        (void)doc;
-        return !result.IsError();
+        rapidjson::InsituStringStream stream(text);
+        ok = !reader.Parse<Flags | rapidjson::kParseInsituFlag>(stream, *guard).IsError();
+        return ok;
     }
 };
+
+bool fastJsonParse(const std::string& text, std::unique_ptr<char[]>* buffer, rapidjson::Document* doc) {
+    // Padded: the UTF-8 check reads a cut-off sequence's missing bytes (up
+    // to three) past the end.
+    buffer->reset(new char[text.size() + 4]);
+    char* b = buffer->get();
+    std::memcpy(b, text.data(), text.size());
+    std::memset(b + text.size(), 0, 4);
+    size_t skipped = 0;
+    if (static_cast<unsigned char>(b[skipped]) == 0xEFu) ++skipped;
+    if (static_cast<unsigned char>(b[skipped]) == 0xBBu) ++skipped;
+    if (static_cast<unsigned char>(b[skipped]) == 0xBFu) ++skipped;
+    JsonDepthGuard guard{*doc, CCArmatureDataReader::kMaxJsonDepth};
+    if (jsonAllAscii(text.data(), text.size())) {
+        JsonInsituParse<rapidjson::kParseNoFlags> parse{b + skipped, &guard, false};
+        doc->Populate(parse);
+        return parse.ok;
+    }
+    JsonInsituParse<rapidjson::kParseValidateEncodingFlag> parse{b + skipped, &guard, false};
+    doc->Populate(parse);
+    return parse.ok;
+}
 
 }  // namespace
 
@@ -686,43 +704,30 @@ bool CCArmatureDataReader::parse(Form form, const std::string& text, CCArmatureF
     CCArmatureFileData data;
     bool ok = false;
     if (form == Json) {
-        // One in-situ parse of a copy (the document's strings point into
-        // it); nesting is bounded during the parse. A refused text is then
-        // told apart as the scan of the whole text would tell it: too deep
-        // first, else the parse's own fault.
-        // Padded: the UTF-8 check reads a cut-off sequence's missing bytes
-        // (up to three) past the end.
-        std::unique_ptr<char[]> buffer(new char[text.size() + 4]);
-        std::memcpy(buffer.get(), text.data(), text.size());
-        std::memset(buffer.get() + text.size(), 0, 4);
-        size_t skipped = 0;
-        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-        if (skipped < text.size() && bytes[skipped] == 0xEFu) ++skipped;
-        if (skipped < text.size() && bytes[skipped] == 0xBBu) ++skipped;
-        if (skipped < text.size() && bytes[skipped] == 0xBFu) ++skipped;
+        // The fast way: one in-situ parse of a padded copy (the document's
+        // strings point into it), nesting bounded during the parse.
+        std::unique_ptr<char[]> buffer;
         rapidjson::Document doc;
-        JsonDepthGuard guard{doc, kMaxJsonDepth};
-        rapidjson::ParseResult result;
-        if (jsonAllAscii(text.data(), text.size())) {
-            JsonInsituParse<rapidjson::kParseNoFlags> parse{buffer.get(), skipped, &guard, {}};
-            doc.Populate(parse);
-            result = parse.result;
-        } else {
-            JsonInsituParse<rapidjson::kParseValidateEncodingFlag> parse{buffer.get(), skipped, &guard, {}};
-            doc.Populate(parse);
-            result = parse.result;
-        }
-        // A NUL ends the parse; the scan goes on past it.
+        bool parsed = fastJsonParse(text, &buffer, &doc);
+        // A NUL ends a parse but not the nesting scan. A refused text (rare)
+        // takes the careful way, which words the fault: the nesting scan of
+        // the whole text, then a full parse of the text as it is.
         bool nul = std::memchr(text.data(), '\0', text.size()) != nullptr;
-        if ((result.IsError() || nul) &&
-            (guard.tooDeep || jsonDepth(text.data(), text.size(), kMaxJsonDepth) > kMaxJsonDepth)) {
-            *error = "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-            return false;
+        if (!parsed || nul) {
+            if (jsonDepth(text.data(), text.size(), kMaxJsonDepth) > kMaxJsonDepth) {
+                *error = "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+                return false;
+            }
         }
-        if (result.IsError()) {
-            *error = std::string("not valid JSON (") + rapidjson::GetParseError_En(result.Code()) + " at offset " +
-                     std::to_string(result.Offset()) + ")";
-            return false;
+        if (!parsed) {
+            buffer.reset();
+            doc.SetNull();
+            doc.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(text.data(), text.size());
+            if (doc.HasParseError()) {
+                *error = std::string("not valid JSON (") + rapidjson::GetParseError_En(doc.GetParseError()) +
+                         " at offset " + std::to_string(doc.GetErrorOffset()) + ")";
+                return false;
+            }
         }
         if (!doc.IsObject()) {
             *error = "the top level must be a JSON object";
@@ -747,8 +752,34 @@ bool CCArmatureDataReader::parse(Form form, const std::string& text, CCArmatureF
         *error = form == Json ? reader.error : xmlReader.error;
         return false;
     }
+    data.sourceBytes = text.size();
+    data.sourceHash = contentHash(text.data(), text.size());
     *out = std::move(data);
     return true;
+}
+
+uint64_t CCArmatureDataReader::contentHash(const char* data, size_t size) {
+    // Four independent lanes of 8-byte words (multiply and rotate), folded.
+    const uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t lane[4] = {size, kMul, ~size, 0x2545F4914F6CDD1Dull};
+    size_t i = 0;
+    for (; i + 32 <= size; i += 32) {
+        for (int k = 0; k < 4; ++k) {
+            uint64_t w;
+            std::memcpy(&w, data + i + 8 * k, 8);
+            uint64_t x = (lane[k] ^ w) * kMul;
+            lane[k] = (x << 31) | (x >> 33);
+        }
+    }
+    uint64_t h = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
+    for (; i < size; ++i) {
+        h ^= static_cast<unsigned char>(data[i]);
+        h *= 0x100000001B3ull;
+    }
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
 }
 
 }  // namespace engine
