@@ -85,30 +85,61 @@ const char* const kArmKeyElements[kArmKeyCount] = {
     "tween_easing", "event",        "frame",    "frame",   "x",           "y",            "scale_x",
     "scale_y",  "rotation",         "r",        "g",       "b",           "opacity",      "bone"};
 
-// The key a member name is, or -1: a small open-addressed table built once.
-size_t armKeyHash(const char* s, size_t n) {
-    return (n * 131u + static_cast<unsigned char>(s[0]) * 31u + static_cast<unsigned char>(s[n - 1])) & 127u;
-}
-
+// The key a member name is, or -1 (by length, then fixed-size compares).
 int armKeyOf(const char* s, size_t n) {
-    static const struct KeyTable {
-        signed char slot[128];
-        unsigned char len[kArmKeyCount];
-        KeyTable() {
-            std::memset(slot, -1, sizeof slot);
-            for (int i = 0; i < kArmKeyCount; ++i) {
-                len[i] = static_cast<unsigned char>(std::strlen(kArmKeyNames[i]));
-                size_t h = armKeyHash(kArmKeyNames[i], len[i]);
-                while (slot[h] >= 0) h = (h + 1) & 127u;
-                slot[h] = static_cast<signed char>(i);
-            }
-        }
-    } table;
-    if (n == 0 || n > 16) return -1;
-    for (size_t h = armKeyHash(s, n);; h = (h + 1) & 127u) {
-        int k = table.slot[h];
-        if (k < 0) return -1;
-        if (table.len[k] == n && std::memcmp(kArmKeyNames[k], s, n) == 0) return k;
+    switch (n) {
+    case 1:
+        if (s[0] == 'z') return kArmKeyZ;
+        if (s[0] == 'x') return kArmKeyX;
+        if (s[0] == 'y') return kArmKeyY;
+        if (s[0] == 'r') return kArmKeyR;
+        if (s[0] == 'g') return kArmKeyG;
+        if (s[0] == 'b') return kArmKeyB;
+        return -1;
+    case 4:
+        if (std::memcmp(s, "name", 4) == 0) return kArmKeyName;
+        if (std::memcmp(s, "type", 4) == 0) return kArmKeyType;
+        if (std::memcmp(s, "loop", 4) == 0) return kArmKeyLoop;
+        if (std::memcmp(s, "bone", 4) == 0) return kArmKeyBone;
+        return -1;
+    case 5:
+        if (std::memcmp(s, "bones", 5) == 0) return kArmKeyBones;
+        if (std::memcmp(s, "frame", 5) == 0) return kArmKeyFrame;
+        return -1;
+    case 6:
+        if (std::memcmp(s, "parent", 6) == 0) return kArmKeyParent;
+        if (std::memcmp(s, "events", 6) == 0) return kArmKeyEvents;
+        if (std::memcmp(s, "frames", 6) == 0) return kArmKeyFrames;
+        return -1;
+    case 7:
+        if (std::memcmp(s, "scale_x", 7) == 0) return kArmKeyScaleX;
+        if (std::memcmp(s, "scale_y", 7) == 0) return kArmKeyScaleY;
+        if (std::memcmp(s, "opacity", 7) == 0) return kArmKeyOpacity;
+        return -1;
+    case 8:
+        if (std::memcmp(s, "displays", 8) == 0) return kArmKeyDisplays;
+        if (std::memcmp(s, "duration", 8) == 0) return kArmKeyDuration;
+        if (std::memcmp(s, "rotation", 8) == 0) return kArmKeyRotation;
+        return -1;
+    case 9:
+        if (std::memcmp(s, "armatures", 9) == 0) return kArmKeyArmatures;
+        if (std::memcmp(s, "movements", 9) == 0) return kArmKeyMovements;
+        return -1;
+    case 11:
+        if (std::memcmp(s, "frame_count", 11) == 0) return kArmKeyFrameCount;
+        if (std::memcmp(s, "duration_to", 11) == 0) return kArmKeyDurationTo;
+        return -1;
+    case 12:
+        if (std::memcmp(s, "tween_easing", 12) == 0) return kArmKeyTweenEasing;
+        return -1;
+    case 13:
+        if (std::memcmp(s, "display_index", 13) == 0) return kArmKeyDisplayIndex;
+        return -1;
+    case 16:
+        if (std::memcmp(s, "config_file_path", 16) == 0) return kArmKeyConfigFilePath;
+        return -1;
+    default:
+        return -1;
     }
 }
 
@@ -125,14 +156,17 @@ const size_t kWhole = static_cast<size_t>(-1);
 //   elements with a "path" attribute); the same conventions.
 
 // ---- JSON: one pass over a record's members finds every key it has (the
-// first of a key given twice, as a member lookup would).
+// first of a key given twice, as a member lookup would). The fast parse
+// stores member names as key numbers (armKeyOf, -1 for a key the format
+// does not know), classified while the text is at hand; a document of the
+// careful parse has its names as texts.
 
 class JsonRecord {
 public:
     JsonRecord() = default;
     explicit JsonRecord(const rapidjson::Value& v) {
         for (const auto& m : v.GetObject()) {
-            int k = armKeyOf(m.name.GetString(), m.name.GetStringLength());
+            int k = m.name.IsInt() ? m.name.GetInt() : armKeyOf(m.name.GetString(), m.name.GetStringLength());
             if (k >= 0 && !m_slots[k]) m_slots[k] = &m.value;
         }
     }
@@ -607,7 +641,7 @@ bool jsonAllAscii(const char* text, size_t size) {
 
 // Builds the document while the reader parses, refusing nesting past the
 // limit at the level that passes it (the parse then stops with
-// kParseErrorTermination).
+// kParseErrorTermination). Member names go in as key numbers.
 struct JsonDepthGuard {
     rapidjson::Document& doc;
     int limit;
@@ -623,7 +657,7 @@ struct JsonDepthGuard {
     bool Double(double d) { return doc.Double(d); }
     bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return doc.RawNumber(s, n, copy); }
     bool String(const char* s, rapidjson::SizeType n, bool copy) { return doc.String(s, n, copy); }
-    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return doc.Key(s, n, copy); }
+    bool Key(const char* s, rapidjson::SizeType n, bool) { return doc.Int(armKeyOf(s, n)); }
     bool StartObject() { return enter() && doc.StartObject(); }
     bool EndObject(rapidjson::SizeType n) {
         --depth;
