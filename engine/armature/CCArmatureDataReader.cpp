@@ -155,31 +155,27 @@ const size_t kWhole = static_cast<size_t>(-1);
 //   strings: a list of texts (JSON: an array of strings; XML: child
 //   elements with a "path" attribute); the same conventions.
 
-// ---- JSON: one pass over a record's members finds every key it has (the
-// first of a key given twice, as a member lookup would). The fast parse
-// stores member names as key numbers (armKeyOf, -1 for a key the format
-// does not know), classified while the text is at hand; a document of the
-// careful parse has its names as texts.
+// ---- JSON: member names are key numbers (armKeyOf, -1 for a key the
+// format does not know): the fast parse classifies them while the text is
+// at hand, a document of the careful parse is renamed after it. A lookup
+// finds the first member of a key given twice, as a member lookup by name
+// would.
 
 class JsonRecord {
 public:
-    JsonRecord() = default;
-    explicit JsonRecord(const rapidjson::Value& v) {
-        for (const auto& m : v.GetObject()) {
-            int k = m.name.IsInt() ? m.name.GetInt() : armKeyOf(m.name.GetString(), m.name.GetStringLength());
-            if (k >= 0 && !m_slots[k]) m_slots[k] = &m.value;
-        }
+    explicit JsonRecord(const rapidjson::Value& v) : m_count(v.MemberCount()) {
+        if (m_count) m_members = &*v.MemberBegin();
     }
 
     Got str(ArmKey key, std::string* out) const {
-        const rapidjson::Value* v = m_slots[key];
+        const rapidjson::Value* v = find(key);
         if (!v) return Absent;
         if (!v->IsString()) return Wrong;
         out->assign(v->GetString(), v->GetStringLength());
         return Ok;
     }
     Got num(ArmKey key, bool integer, double* out) const {
-        const rapidjson::Value* v = m_slots[key];
+        const rapidjson::Value* v = find(key);
         if (!v) return Absent;
         if (!v->IsNumber()) return Wrong;
         if (integer) {
@@ -197,14 +193,14 @@ public:
         return Ok;
     }
     Got flag(ArmKey key, bool* out) const {
-        const rapidjson::Value* v = m_slots[key];
+        const rapidjson::Value* v = find(key);
         if (!v) return Absent;
         if (!v->IsBool()) return Wrong;
         *out = v->GetBool();
         return Ok;
     }
     Got list(ArmKey key, size_t max, std::vector<JsonRecord>* out, size_t* bad, bool* tooMany) const {
-        const rapidjson::Value* v = m_slots[key];
+        const rapidjson::Value* v = find(key);
         if (!v) return Absent;
         if (!v->IsArray()) {
             *bad = kWhole;
@@ -225,7 +221,7 @@ public:
         return Ok;
     }
     Got strings(ArmKey key, size_t max, std::vector<std::string>* out, size_t* bad, bool* tooMany) const {
-        const rapidjson::Value* v = m_slots[key];
+        const rapidjson::Value* v = find(key);
         if (!v) return Absent;
         if (!v->IsArray()) {
             *bad = kWhole;
@@ -247,7 +243,15 @@ public:
     }
 
 private:
-    const rapidjson::Value* m_slots[kArmKeyCount] = {};
+    // The first member of the key (records have a handful of members).
+    const rapidjson::Value* find(ArmKey key) const {
+        for (rapidjson::SizeType i = 0; i < m_count; ++i)
+            if (m_members[i].name.GetInt() == key) return &m_members[i].value;
+        return nullptr;
+    }
+
+    const rapidjson::Value::Member* m_members = nullptr;
+    rapidjson::SizeType m_count;
 };
 
 // ---- XML
@@ -639,6 +643,18 @@ bool jsonAllAscii(const char* text, size_t size) {
     return (bits & 0x8080808080808080ull) == 0;
 }
 
+// Renames every member name of v to its key number.
+void numberJsonKeys(rapidjson::Value* v) {
+    if (v->IsObject()) {
+        for (auto& m : v->GetObject()) {
+            m.name.SetInt(armKeyOf(m.name.GetString(), m.name.GetStringLength()));
+            numberJsonKeys(&m.value);
+        }
+    } else if (v->IsArray()) {
+        for (auto& e : v->GetArray()) numberJsonKeys(&e);
+    }
+}
+
 // Builds the document while the reader parses, refusing nesting past the
 // limit at the level that passes it (the parse then stops with
 // kParseErrorTermination). Member names go in as key numbers.
@@ -762,6 +778,7 @@ bool CCArmatureDataReader::parse(Form form, const std::string& text, CCArmatureF
                          " at offset " + std::to_string(doc.GetErrorOffset()) + ")";
                 return false;
             }
+            numberJsonKeys(&doc);  // nesting checked above: at most 32 levels
         }
         if (!doc.IsObject()) {
             *error = "the top level must be a JSON object";
