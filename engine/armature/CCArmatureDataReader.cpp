@@ -630,17 +630,46 @@ int jsonDepth(const char* text, size_t size, int limit) {
     return deepest;
 }
 
-// True when every byte is below 0x80 (nothing for the UTF-8 check to find).
-bool jsonAllAscii(const char* text, size_t size) {
-    uint64_t bits = 0;
+// One pass over a text: its content hash (CCArmatureDataReader::contentHash),
+// whether every byte is below 0x80 (nothing for the UTF-8 check to find)
+// and whether it holds a NUL; copied to copyTo on the way when given.
+struct ArmTextFacts {
+    uint64_t hash;
+    bool ascii;
+    bool nul;
+};
+
+ArmTextFacts armTextPass(const char* data, size_t size, char* copyTo) {
+    // Four independent lanes of 8-byte words (multiply and rotate), folded.
+    const uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    const uint64_t kLow = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    uint64_t lane[4] = {size, kMul, ~static_cast<uint64_t>(size), 0x2545F4914F6CDD1Dull};
+    uint64_t bits = 0, zero = 0;
     size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, text + i, 8);
-        bits |= w;
+    for (; i + 32 <= size; i += 32) {
+        for (int k = 0; k < 4; ++k) {
+            uint64_t w;
+            std::memcpy(&w, data + i + 8 * k, 8);
+            if (copyTo) std::memcpy(copyTo + i + 8 * k, &w, 8);
+            bits |= w;
+            zero |= (w - kLow) & ~w & kHigh;
+            uint64_t x = (lane[k] ^ w) * kMul;
+            lane[k] = (x << 31) | (x >> 33);
+        }
     }
-    for (; i < size; ++i) bits |= static_cast<unsigned char>(text[i]);
-    return (bits & 0x8080808080808080ull) == 0;
+    uint64_t h = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
+    for (; i < size; ++i) {
+        unsigned char c = static_cast<unsigned char>(data[i]);
+        if (copyTo) copyTo[i] = static_cast<char>(c);
+        bits |= c;
+        if (c == 0) zero |= kHigh;
+        h ^= c;
+        h *= 0x100000001B3ull;
+    }
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return ArmTextFacts{h, (bits & kHigh) == 0, zero != 0};
 }
 
 // Renames every member name of v to its key number.
@@ -708,19 +737,20 @@ struct JsonInsituParse {
     }
 };
 
-bool fastJsonParse(const std::string& text, std::unique_ptr<char[]>* buffer, rapidjson::Document* doc) {
+bool fastJsonParse(const std::string& text, std::unique_ptr<char[]>* buffer, rapidjson::Document* doc,
+                   ArmTextFacts* facts) {
     // Padded: the UTF-8 check reads a cut-off sequence's missing bytes (up
     // to three) past the end.
     buffer->reset(new char[text.size() + 4]);
     char* b = buffer->get();
-    std::memcpy(b, text.data(), text.size());
+    *facts = armTextPass(text.data(), text.size(), b);
     std::memset(b + text.size(), 0, 4);
     size_t skipped = 0;
     if (static_cast<unsigned char>(b[skipped]) == 0xEFu) ++skipped;
     if (static_cast<unsigned char>(b[skipped]) == 0xBBu) ++skipped;
     if (static_cast<unsigned char>(b[skipped]) == 0xBFu) ++skipped;
     JsonDepthGuard guard{*doc, CCArmatureDataReader::kMaxJsonDepth};
-    if (jsonAllAscii(text.data(), text.size())) {
+    if (facts->ascii) {
         JsonInsituParse<rapidjson::kParseNoFlags> parse{b + skipped, &guard, false};
         doc->Populate(parse);
         return parse.ok;
@@ -751,6 +781,7 @@ bool CCArmatureDataReader::parse(Form form, const std::string& text, CCArmatureF
     }
     Reader<JsonRecord> reader;
     Reader<XmlRecord> xmlReader;
+    uint64_t sourceHash = 0;
     CCArmatureFileData data;
     bool ok = false;
     if (form == Json) {
@@ -758,11 +789,13 @@ bool CCArmatureDataReader::parse(Form form, const std::string& text, CCArmatureF
         // strings point into it), nesting bounded during the parse.
         std::unique_ptr<char[]> buffer;
         rapidjson::Document doc;
-        bool parsed = fastJsonParse(text, &buffer, &doc);
+        ArmTextFacts facts;
+        bool parsed = fastJsonParse(text, &buffer, &doc, &facts);
         // A NUL ends a parse but not the nesting scan. A refused text (rare)
         // takes the careful way, which words the fault: the nesting scan of
         // the whole text, then a full parse of the text as it is.
-        bool nul = std::memchr(text.data(), '\0', text.size()) != nullptr;
+        bool nul = facts.nul;
+        sourceHash = facts.hash;
         if (!parsed || nul) {
             if (jsonDepth(text.data(), text.size(), kMaxJsonDepth) > kMaxJsonDepth) {
                 *error = "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels";
@@ -804,33 +837,13 @@ bool CCArmatureDataReader::parse(Form form, const std::string& text, CCArmatureF
         return false;
     }
     data.sourceBytes = text.size();
-    data.sourceHash = contentHash(text.data(), text.size());
+    data.sourceHash = form == Json ? sourceHash : contentHash(text.data(), text.size());
     *out = std::move(data);
     return true;
 }
 
 uint64_t CCArmatureDataReader::contentHash(const char* data, size_t size) {
-    // Four independent lanes of 8-byte words (multiply and rotate), folded.
-    const uint64_t kMul = 0x9E3779B97F4A7C15ull;
-    uint64_t lane[4] = {size, kMul, ~size, 0x2545F4914F6CDD1Dull};
-    size_t i = 0;
-    for (; i + 32 <= size; i += 32) {
-        for (int k = 0; k < 4; ++k) {
-            uint64_t w;
-            std::memcpy(&w, data + i + 8 * k, 8);
-            uint64_t x = (lane[k] ^ w) * kMul;
-            lane[k] = (x << 31) | (x >> 33);
-        }
-    }
-    uint64_t h = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
-    for (; i < size; ++i) {
-        h ^= static_cast<unsigned char>(data[i]);
-        h *= 0x100000001B3ull;
-    }
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    return h;
+    return armTextPass(data, size, nullptr).hash;
 }
 
 }  // namespace engine

@@ -236,6 +236,40 @@ TEST_F(ArmatureDataTest, ByteOrderMarkAndUnknownKeysAreTolerated) {
     EXPECT_EQ(3, twice.armatures[0].bones[0].zOrder);
 }
 
+// The data notes the text it was read from (size and content hash) and
+// whether the file has an atlas list; neither counts in equality.
+TEST_F(ArmatureDataTest, DataNotesItsSourceText) {
+    const std::string text = vorn_test::heroJson();
+    CCArmatureFileData json, xml, bare;
+    std::string error;
+    ASSERT_TRUE(CCArmatureDataReader::parseJson(text, &json, &error)) << error;
+    EXPECT_EQ(text.size(), json.sourceBytes);
+    EXPECT_EQ(CCArmatureDataReader::contentHash(text.data(), text.size()), json.sourceHash);
+    EXPECT_TRUE(json.configFilePathsGiven);
+    std::string changed = text;
+    changed[changed.find("hero0")] = 'x';
+    EXPECT_NE(json.sourceHash, CCArmatureDataReader::contentHash(changed.data(), changed.size()));
+    ASSERT_TRUE(CCArmatureDataReader::parseXml(vorn_test::heroXml(), &xml, &error)) << error;
+    EXPECT_TRUE(json == xml);
+    EXPECT_NE(json.sourceHash, xml.sourceHash);
+    ASSERT_TRUE(CCArmatureDataReader::parseJson(R"({"armatures": [{"name": "a", "bones": [{"name": "b"}]}]})", &bare,
+                                                &error))
+        << error;
+    EXPECT_FALSE(bare.configFilePathsGiven);
+    ASSERT_TRUE(CCArmatureDataReader::parseJson(
+        R"({"armatures": [{"name": "a", "bones": [{"name": "b"}]}], "config_file_path": []})", &bare, &error))
+        << error;
+    EXPECT_TRUE(bare.configFilePathsGiven);
+    // Every length up to a few blocks hashes its whole text.
+    std::string block(100, 'a');
+    for (size_t n = 1; n < block.size(); ++n) {
+        std::string other = block.substr(0, n);
+        other[n - 1] = 'b';
+        EXPECT_NE(CCArmatureDataReader::contentHash(block.data(), n), CCArmatureDataReader::contentHash(other.data(), n))
+            << n;
+    }
+}
+
 TEST_F(ArmatureDataTest, MissingAndOversizedFilesAreRefused) {
     EXPECT_FALSE(manager()->addArmatureFileInfo(dir.path() + "/none.json"));
     EXPECT_TRUE(LogCapture::contains("cannot load '" + dir.path() + "/none.json': the file cannot be read"));
