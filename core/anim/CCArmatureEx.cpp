@@ -18,6 +18,7 @@
 #include "core/work/MainThreadQueue.h"
 #include "core/work/ThreadPool.h"
 #include "engine/armature/CCArmatureDataManager.h"
+#include "engine/armature/CCArmatureDataReader.h"
 #include "engine/armature/CCBone.h"
 #include "engine/base/CCLog.h"
 #include "engine/director/CCShaderCache.h"
@@ -35,8 +36,13 @@ using engine::CCPoint;
 using engine::CCRect;
 using engine::log;
 
+// A config back from the worker: parsed, or (fromData) taken from the
+// armature data read from the very same text.
 struct CCArmatureEx::ParsedConfig {
     rapidjson::Document document;
+    bool fromData = false;
+    bool entriesGiven = false;  // fromData: the text has a "config_file_path" list
+    std::vector<std::string> entries;
 };
 
 work::ThreadPool* CCArmatureEx::m_threadPool = nullptr;
@@ -184,11 +190,15 @@ private:
     std::shared_ptr<CCArmatureEx::ParsedConfig> m_parsed;
 };
 
-// Worker: parses the bytes, touches nothing of the armature.
+// Worker: parses the bytes, touches nothing of the armature. When the
+// armature data of the config (plain data, shared read-only) was read from
+// exactly these bytes, its atlas list is the parse's answer and the text is
+// not parsed a second time.
 class ArmatureExParseTask : public work::Task {
 public:
-    ArmatureExParseTask(CCArmatureEx* armature, std::shared_ptr<const std::string> bytes)
-        : m_armature(armature), m_bytes(std::move(bytes)) {}
+    ArmatureExParseTask(CCArmatureEx* armature, std::shared_ptr<const std::string> bytes,
+                        std::shared_ptr<const engine::CCArmatureFileData> data)
+        : m_armature(armature), m_bytes(std::move(bytes)), m_data(std::move(data)) {}
     ~ArmatureExParseTask() override {
         // Never run (a stopped pool drops its tasks on the main thread).
         if (!m_armature) return;
@@ -205,8 +215,16 @@ public:
         CCArmatureEx* armature = m_armature;
         m_armature = nullptr;
         auto parsed = std::make_shared<CCArmatureEx::ParsedConfig>();
-        parsed->document.Parse(m_bytes->data(), m_bytes->size());
+        if (m_data && m_data->sourceBytes == m_bytes->size() &&
+            m_data->sourceHash == engine::CCArmatureDataReader::contentHash(m_bytes->data(), m_bytes->size())) {
+            parsed->fromData = true;
+            parsed->entriesGiven = m_data->configFilePathsGiven;
+            parsed->entries = m_data->configFilePaths;
+        } else {
+            parsed->document.Parse(m_bytes->data(), m_bytes->size());
+        }
         m_bytes.reset();
+        m_data.reset();
         work::TaskPtr back = std::make_shared<ArmatureExParsedTask>(armature, std::move(parsed));
         if (!work::MainThreadQueue::getInstance()->PostTask(back))
             log("CCArmatureEx: the main-thread queue is stopped: a parsed config is dropped");
@@ -216,6 +234,7 @@ public:
 private:
     CCArmatureEx* m_armature;
     std::shared_ptr<const std::string> m_bytes;
+    std::shared_ptr<const engine::CCArmatureFileData> m_data;  // null: parse the bytes
 };
 
 }  // namespace
@@ -582,7 +601,11 @@ void CCArmatureEx::onArmatureDataLoaded(const char* configFile, bool success) {
         std::lock_guard<std::mutex> lock(armatureParseMutex());
         ++armatureParsesInFlight();
     }
-    auto task = std::make_shared<ArmatureExParseTask>(this, std::shared_ptr<const std::string>(bytes));
+    // The JSON data of this very config, when the data manager holds it.
+    std::shared_ptr<const engine::CCArmatureFileData> data;
+    if (engine::CCArmatureDataReader::formForFile(m_configFile) == engine::CCArmatureDataReader::Json)
+        data = manager->getFileData(m_configFile);
+    auto task = std::make_shared<ArmatureExParseTask>(this, std::shared_ptr<const std::string>(bytes), std::move(data));
     if (!m_threadPool || !m_threadPool->PostTask(task)) {
         task->disarm();
         log("CCArmatureEx: the thread pool is stopped: the load of '%s' ends", m_configFile.c_str());
@@ -597,7 +620,14 @@ void CCArmatureEx::doParseJson(const std::shared_ptr<ParsedConfig>& parsed) {
         return;
     }
     std::vector<std::string> entries;
-    if (parsed) entries = armatureConfigEntries(parsed->document, m_configFile);
+    if (parsed && parsed->fromData) {
+        // Read and checked by the data manager: every entry is a file name.
+        if (!parsed->entriesGiven)
+            log("CCArmatureEx: config '%s' has no \"config_file_path\" array: no atlases", m_configFile.c_str());
+        entries = parsed->entries;
+    } else if (parsed) {
+        entries = armatureConfigEntries(parsed->document, m_configFile);
+    }
     if (loadAtlases(entries, m_configFile, true)) onPlistLoadComplete();
 }
 

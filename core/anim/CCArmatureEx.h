@@ -21,7 +21,9 @@
 //      threads); the task holds the armature by a plain pointer (kept alive
 //      by the load's reference) and touches nothing of it;
 //   4. worker: the bytes are parsed into a shared JSON document, which goes
-//      back through work::MainThreadQueue;
+//      back through work::MainThreadQueue (bytes the data manager's data
+//      was read from, by size and content hash, are not parsed again: that
+//      data's atlas list is the answer);
 //   5. main thread: every atlas whose image is not in the texture cache is
 //      loaded through AsyncLoaderHelper. The armature counts the loads it
 //      registered (a refused request counts as done) and runs the completion

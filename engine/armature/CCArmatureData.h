@@ -3,6 +3,7 @@
 // read-only between the data manager and the armatures built from it. Made
 // on any thread (the data manager's worker parses into them), used on the
 // main thread; nothing here is an engine object.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -104,6 +105,12 @@ struct CCArmatureData {
 struct CCArmatureFileData {
     std::vector<CCArmatureData> armatures;
     std::vector<std::string> configFilePaths;  // "config_file_path": atlases, relative to the file
+    // Not content (left out of ==): the file has a "config_file_path" list
+    // (perhaps empty), and the size and CCArmatureDataReader::contentHash of
+    // the text the data was read from.
+    bool configFilePathsGiven = false;
+    size_t sourceBytes = 0;
+    uint64_t sourceHash = 0;
     bool operator==(const CCArmatureFileData& o) const {
         return armatures == o.armatures && configFilePaths == o.configFilePaths;
     }

@@ -13,6 +13,7 @@
 //
 // Pure functions: callable from any thread.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "engine/armature/CCArmatureData.h"
@@ -41,6 +42,10 @@ public:
     // True and *out filled (replaced) on success; false and *error set
     // otherwise (*out is then left empty).
     static bool parse(Form form, const std::string& text, CCArmatureFileData* out, std::string* error);
+    // A 64-bit hash of a text (not for security: it tells whether a text is
+    // the one some data was read from; see CCArmatureFileData::sourceHash).
+    static uint64_t contentHash(const char* data, size_t size);
+
     static bool parseJson(const std::string& text, CCArmatureFileData* out, std::string* error) {
         return parse(Json, text, out, error);
     }

@@ -6,6 +6,7 @@
 // the pool. Runs under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,18 @@ protected:
                              {"arm/noatlas.json", vorn_test::heroJsonWithAtlases("[\"gone.plist\", \"hero0.plist\"]")},
                              {"arm/badlist.json", vorn_test::heroJsonWithAtlases("\"hero0.plist\"")},
                              {"arm/badentries.json", vorn_test::heroJsonWithAtlases("[7, {\"a\": 1}, \"hero0.plist\"]")},
-                             {"arm/second.json", vorn_test::heroJsonWithAtlases("[\"sub/hero1.plist\"]")}}) {}
+                             {"arm/second.json", vorn_test::heroJsonWithAtlases("[\"sub/hero1.plist\"]")},
+                             {"arm/swap.json", vorn_test::heroJsonWithAtlases(kSwapAtlasesBefore)},
+                             {"arm/nolist.json", heroJsonWithoutAtlasList()}}) {}
+
+    // Two atlas lists of one length (the config is rewritten in place).
+    static constexpr const char* kSwapAtlasesBefore = "[    \"hero0.plist\"]";
+    static constexpr const char* kSwapAtlasesAfter = "[\"sub/hero1.plist\"]";
+    static std::string heroJsonWithoutAtlasList() {
+        std::string json = vorn_test::heroJson();
+        const std::string key = "\"config_file_path\": [\"hero0.plist\", \"sub/hero1.plist\"]";
+        return json.replace(json.find(key), key.size(), "\"unused\": []");
+    }
 
     // `a` = createFromJsonAsync(name, config) with a load handler that
     // records "result code type".
@@ -229,6 +241,33 @@ TEST_F(ArmatureExAsyncTest, TheWorkerTaskHoldsNoReference) {
     settle();
     EXPECT_EQ("a success 0 CCArmatureEx", got());
     EXPECT_EQ(1u, a->retainCount());
+}
+
+// The config's atlas list comes from the text read after the data: a config
+// rewritten in between (same length, other atlases) gives the new atlases.
+TEST_F(ArmatureExAsyncTest, AConfigRewrittenAfterItsDataWasReadGivesTheNewAtlases) {
+    ASSERT_EQ(std::string(kSwapAtlasesBefore).size(), std::string(kSwapAtlasesAfter).size());
+    loadAsync("a", "hero", "arm/swap.json");
+    ASSERT_TRUE(engine::CCArmatureDataManager::sharedArmatureDataManager()->waitForWorkerIdle(kWait));
+    {
+        std::ofstream out(host.resDir() + "/arm/swap.json", std::ios::binary | std::ios::trunc);
+        out << vorn_test::heroJsonWithAtlases(kSwapAtlasesAfter);
+    }
+    settle();
+    EXPECT_EQ("a success 0 CCArmatureEx", got());
+    EXPECT_NE(nullptr, cache()->textureForKey(full("arm/sub/hero1.png")));
+    EXPECT_EQ(nullptr, cache()->textureForKey(full("arm/hero0.png")));
+    EXPECT_EQ(9.0f, armature()->getBone("leg")->getDisplayNode()->getContentSize().height);
+}
+
+// A config without an atlas list builds without atlases, and says so.
+TEST_F(ArmatureExAsyncTest, AConfigWithoutAnAtlasListSaysSo) {
+    loadAsync("a", "hero", "arm/nolist.json");
+    settle();
+    EXPECT_EQ("a success 0 CCArmatureEx", got());
+    EXPECT_EQ(3u, armature()->getBones().size());
+    EXPECT_TRUE(logged("CCArmatureEx: config 'arm/nolist.json' has no \"config_file_path\" array: no atlases"));
+    EXPECT_EQ(nullptr, cache()->textureForKey(full("arm/hero0.png")));
 }
 
 TEST_F(ArmatureExAsyncTest, AsyncFromJsonWithDataAlreadyLoadedAndFromXml) {

@@ -118,6 +118,10 @@ TEST_F(ArmatureDataTest, MalformedFilesAreRefusedWithTheirFault) {
         {"top level array", false, "[]", "the top level must be a JSON object"},
         {"bad utf8", false, "{\"armatures\": \"\xff\"}", "not valid JSON"},
         {"too deep", false, "{\"x\": " + deep + "}", "nesting deeper than 32 levels"},
+        {"too deep after a fault", false, "{\"a\": x, \"b\": " + deep + "}", "nesting deeper than 32 levels"},
+        {"too deep after a NUL", false, std::string("{}\0", 3) + deep, "nesting deeper than 32 levels"},
+        {"utf8 cut off at the end", false, "{\"armatures\": \"\xf0", "not valid JSON (Invalid encoding in string. at offset 15)"},
+        {"fault after a byte-order mark", false, "\xef\xbb\xbf{\"a\": x}", "not valid JSON (Invalid value. at offset 9)"},
         {"no armatures", false, "{}", "'armatures' is missing"},
         {"armatures not a list", false, R"({"armatures": {}})", "'armatures' must be a list of records"},
         {"armatures empty", false, R"({"armatures": []})", "'armatures' is empty"},
@@ -212,6 +216,57 @@ TEST_F(ArmatureDataTest, MalformedFilesAreRefusedWithTheirFault) {
         ASSERT_EQ(1u, lines.size());
         EXPECT_NE(std::string::npos, lines[0].text.find("cannot load '" + file + "'")) << lines[0].text;
         EXPECT_NE(std::string::npos, lines[0].text.find(c.fault)) << lines[0].text;
+    }
+}
+
+// A leading byte-order mark is skipped; keys the format does not know, and
+// the second of a key given twice, are ignored.
+TEST_F(ArmatureDataTest, ByteOrderMarkAndUnknownKeysAreTolerated) {
+    CCArmatureFileData plain, marked;
+    std::string error;
+    ASSERT_TRUE(CCArmatureDataReader::parseJson(vorn_test::heroJson(), &plain, &error)) << error;
+    ASSERT_TRUE(CCArmatureDataReader::parseJson("\xef\xbb\xbf" + std::string(vorn_test::heroJson()), &marked, &error))
+        << error;
+    EXPECT_TRUE(plain == marked);
+    CCArmatureFileData twice;
+    ASSERT_TRUE(CCArmatureDataReader::parseJson(
+        R"({"armatures": [{"name": "a", "colour": "red", "bones": [{"name": "b", "z": 3, "z": "x", "zz": 1}]}]})", &twice,
+        &error))
+        << error;
+    EXPECT_EQ(3, twice.armatures[0].bones[0].zOrder);
+}
+
+// The data notes the text it was read from (size and content hash) and
+// whether the file has an atlas list; neither counts in equality.
+TEST_F(ArmatureDataTest, DataNotesItsSourceText) {
+    const std::string text = vorn_test::heroJson();
+    CCArmatureFileData json, xml, bare;
+    std::string error;
+    ASSERT_TRUE(CCArmatureDataReader::parseJson(text, &json, &error)) << error;
+    EXPECT_EQ(text.size(), json.sourceBytes);
+    EXPECT_EQ(CCArmatureDataReader::contentHash(text.data(), text.size()), json.sourceHash);
+    EXPECT_TRUE(json.configFilePathsGiven);
+    std::string changed = text;
+    changed[changed.find("hero0")] = 'x';
+    EXPECT_NE(json.sourceHash, CCArmatureDataReader::contentHash(changed.data(), changed.size()));
+    ASSERT_TRUE(CCArmatureDataReader::parseXml(vorn_test::heroXml(), &xml, &error)) << error;
+    EXPECT_TRUE(json == xml);
+    EXPECT_NE(json.sourceHash, xml.sourceHash);
+    ASSERT_TRUE(CCArmatureDataReader::parseJson(R"({"armatures": [{"name": "a", "bones": [{"name": "b"}]}]})", &bare,
+                                                &error))
+        << error;
+    EXPECT_FALSE(bare.configFilePathsGiven);
+    ASSERT_TRUE(CCArmatureDataReader::parseJson(
+        R"({"armatures": [{"name": "a", "bones": [{"name": "b"}]}], "config_file_path": []})", &bare, &error))
+        << error;
+    EXPECT_TRUE(bare.configFilePathsGiven);
+    // Every length up to a few blocks hashes its whole text.
+    std::string block(100, 'a');
+    for (size_t n = 1; n < block.size(); ++n) {
+        std::string other = block.substr(0, n);
+        other[n - 1] = 'b';
+        EXPECT_NE(CCArmatureDataReader::contentHash(block.data(), n), CCArmatureDataReader::contentHash(other.data(), n))
+            << n;
     }
 }
 
