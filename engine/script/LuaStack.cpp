@@ -65,6 +65,7 @@ LuaStack* LuaStack::create() {
     tolua_engine_editbox_bindings_open(L);
     tolua_engine_timeline_bindings_open(L);
     tolua_engine_guireader_bindings_open(L);
+    tolua_engine_menu_bindings_open(L);
     installToluaExtras(L);
     registerEnginePlaceholderTypes(L);
     lua_register(L, "print", luaPrint);
