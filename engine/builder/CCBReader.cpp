@@ -75,7 +75,7 @@ CCNode* CCBReader::readNodeGraphFromString(const std::string& text, const char* 
 
 CCNode* CCBReader::readDocument(const std::string& text) {
     rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseStopWhenDoneFlag>(text.c_str(), text.size());
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (doc.HasParseError()) {
         warn("malformed JSON at offset %u: %s", static_cast<unsigned>(doc.GetErrorOffset()),
              rapidjson::GetParseError_En(doc.GetParseError()));
