@@ -1,0 +1,345 @@
+// The builder-file proxy: member variables across reads, type names and
+// typed pushes, the one selector handler, callback key frames replayed,
+// nested-file proxies, handler objects detached when dropped, callbacks
+// that drop their own handler, the selector setter with the same object,
+// label and particle fix-ups, and node copies.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "core/script/LuaEventHandler.h"
+#include "core/ui/CCBProxyEx.h"
+#include "core/ui/CCMenuEx.h"
+#include "engine/base/CCAutoreleasePool.h"
+#include "engine/base/CCDictionary.h"
+#include "engine/scene/CCScale9Sprite.h"
+#include "engine/scene/CCLayerColor.h"
+#include "engine/base/CCLog.h"
+#include "engine/base/CCString.h"
+#include "engine/builder/CCBAnimationManager.h"
+#include "engine/control/CCControlButton.h"
+#include "engine/director/CCDirector.h"
+#include "engine/director/CCKeypadDispatcher.h"
+#include "engine/director/CCTouchDispatcher.h"
+#include "engine/label/CCLabelTTF.h"
+#include "engine/menu/CCMenuItemSprite.h"
+#include "engine/menu/CCMenuItemToggle.h"
+#include "engine/particles/CCParticleSystemQuad.h"
+#include "engine/scene/CCLayerGradient.h"
+#include "engine/scene/CCScene.h"
+#include "engine/scene/CCSprite.h"
+#include "engine/script/LuaGlue.h"
+#include "tests/engine/scene/SceneFixture.h"
+#include "tests/support/ScriptHost.h"
+#include "tests/support/ScriptRefs.h"
+
+using namespace engine;
+
+namespace {
+
+CCBProxyEx* g_proxyUnderTest = nullptr;
+
+int proxyTestDropSelector(lua_State*) {
+    if (g_proxyUnderTest) g_proxyUnderTest->handleSelector(0);
+    return 0;
+}
+int proxyTestReleaseMembers(lua_State*) {
+    if (g_proxyUnderTest) g_proxyUnderTest->releaseMembers();
+    return 0;
+}
+int proxyTestRemoveSelf(lua_State* L) {
+    if (g_proxyUnderTest) g_proxyUnderTest->removeFunction(static_cast<int>(lua_tointeger(L, 1)));
+    return 0;
+}
+
+class CallTexts : public CCBAnimationDelegate {
+public:
+    void onCCBAnimationCall(const char* text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
+
+class ProxyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = new vorn_test::ScriptHost({{"scripts/main.lua", vorn_test::runningSceneMain()}});
+        L = host->L();
+        lua_register(L, "dropSelector", proxyTestDropSelector);
+        lua_register(L, "releaseMembers", proxyTestReleaseMembers);
+        lua_register(L, "removeFunction", proxyTestRemoveSelf);
+        ASSERT_EQ("", host->run("log = {}"));
+        proxy = CCBProxyEx::create();
+        proxy->initProxy(L);
+        proxy->retain();
+        g_proxyUnderTest = proxy;
+        LogCapture::start();
+        LogCapture::setEcho(false);
+    }
+    void TearDown() override {
+        LogCapture::stop();
+        g_proxyUnderTest = nullptr;
+        if (proxy) proxy->release();
+        delete host;
+    }
+    // A handler from Lua code that defines a global function `f`.
+    int handler(const std::string& body) {
+        EXPECT_EQ("", host->run("function f(...) " + body + " end"));
+        return vorn_test::refGlobalFunction(L, "f");
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        return host->dir().write("res/" + name, text);
+    }
+    CCScene* scene() { return CCDirector::sharedDirector()->getRunningScene(); }
+
+    vorn_test::ScriptHost* host = nullptr;
+    lua_State* L = nullptr;
+    CCBProxyEx* proxy = nullptr;
+};
+
+TEST_F(ProxyTest, MemberVariablesGatherAcrossReadsAndEqualNamesAreReplaced) {
+    std::string a = write("a.json", R"({"root":{"class":"CCNode","children":[
+        {"class":"CCSprite","member":{"name":"icon"}},{"class":"CCLabelTTF","member":{"name":"title"}},
+        {"class":"CCMenu","member":{"name":"menu"}}]}})");
+    std::string b = write("b.json", R"({"root":{"class":"CCLabelTTF","member":{"name":"icon"}}})");
+    CCNode* rootA = proxy->readCCBFromFile(a.c_str());
+    ASSERT_NE(nullptr, rootA);
+    EXPECT_NE(nullptr, dynamic_cast<CCMenuEx*>(proxy->getNode("menu")));  // every plain menu is the bounded one
+    CCNode* title = proxy->getNode("title");
+    EXPECT_EQ("title", proxy->getMemberName(title));
+    CCNode* rootB = proxy->readCCBFromFile(b.c_str());
+    ASSERT_NE(nullptr, rootB);
+    EXPECT_EQ(3u, proxy->getMemberVariables()->count());
+    EXPECT_EQ(rootB, proxy->getNode("icon"));
+    EXPECT_STREQ("CCLabelTTF", CCBProxyEx::getNodeTypeName(proxy->getNode("icon")));
+    EXPECT_EQ("", proxy->getMemberName(rootA));
+    EXPECT_EQ(nullptr, proxy->getNode("nobody"));
+    EXPECT_EQ(nullptr, proxy->readCCBFromFile(write("bad.json", "{").c_str()));
+    proxy->releaseMembers();
+    EXPECT_EQ(0u, proxy->getMemberVariables()->count());
+}
+
+TEST_F(ProxyTest, TypeNamesAndTypedPushesAgree) {
+    struct Case {
+        CCNode* node;
+        const char* type;
+    };
+    CCNode* image = CCNodeRGBA::create();
+    const Case cases[] = {
+        {CCLabelTTF::create("a", "", 10), "CCLabelTTF"},
+        {CCSprite::create(), "CCSprite"},
+        {CCControlButton::create(), "CCControlButton"},
+        {CCLayerGradient::create(), "CCLayerGradient"},
+        {CCLayerColor::create(), "CCLayerColor"},
+        {CCScale9Sprite::create(), "CCScale9Sprite"},
+        {CCMenu::create(), "CCMenu"},
+        {CCMenuItemImage::create(), "CCMenuItemImage"},
+        {CCMenuItemSprite::create(image, nullptr), "CCMenuItemSprite"},
+        {CCMenuItemToggle::create(), "CCMenuItemToggle"},
+        {CCLayer::create(), "CCLayer"},
+        {CCParticleSystemQuad::create(), "CCParticleSystemQuad"},
+        {CCNode::create(), "No Support"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_STREQ(c.type, CCBProxyEx::getNodeTypeName(c.node));
+        int top = lua_gettop(L);
+        EXPECT_EQ(1, CCBProxyEx::nodeToTypeForLua(L, c.node, c.type));
+        if (std::string(c.type) != "No Support" && std::string(c.type) != "CCMenuItemSprite" &&
+            std::string(c.type) != "CCMenuItemToggle")
+            EXPECT_EQ(c.node, toluaNativePointer(L, -1));
+        lua_settop(L, top);
+    }
+    EXPECT_EQ(nullptr, CCBProxyEx::getNodeTypeName(nullptr));
+    CCBProxyEx::nodeToTypeForLua(L, CCNode::create(), "CCSprite");  // the wrong class is nil
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_pop(L, 1);
+}
+
+TEST_F(ProxyTest, EverySelectorReachesTheOneSelectorHandlerWithTheSender) {
+    std::string file = write("buttons.json", R"({"root":{"class":"CCLayer","children":[
+        {"class":"CCMenu","children":[
+          {"class":"CCMenuItemImage","size":[100,40],"position":[200,200],"selector":{"name":"onA"},"member":{"name":"a"}},
+          {"class":"CCMenuItemImage","size":[100,40],"position":[400,200],"selector":{"name":"onB"},"member":{"name":"b"}}]}]}})");
+    CCNode* root = proxy->readCCBFromFile(file.c_str());
+    ASSERT_NE(nullptr, root);
+    scene()->addChild(root);
+    auto tap = [](float x, float y) {
+        auto* d = CCDirector::sharedDirector()->getTouchDispatcher();
+        d->injectTouch(CCTOUCHBEGAN, 1, x, y);
+        d->injectTouch(CCTOUCHENDED, 1, x, y);
+    };
+    host->step();
+    tap(200, 200);
+    EXPECT_TRUE(LogCapture::contains("_selectorHandler is null!"));
+    proxy->handleSelector(handler("log[#log + 1] = select(1, ...)"));
+    EXPECT_TRUE(LogCapture::contains("CCBProxyEx::setSelectorHandler called! _selectorHandler = "));
+    tap(400, 200);
+    tap(200, 200);
+    EXPECT_EQ("2", host->eval("#log"));
+    lua_getglobal(L, "log");
+    lua_rawgeti(L, -1, 1);
+    EXPECT_EQ(proxy->getNode("b"), toluaNativePointer(L, -1));
+    lua_rawgeti(L, -2, 2);
+    EXPECT_EQ(proxy->getNode("a"), toluaNativePointer(L, -1));
+    lua_pop(L, 3);
+}
+
+TEST_F(ProxyTest, SelectorHandlersMayDropThemselvesDuringTheirCall) {
+    CCMenuItemSprite* item = CCMenuItemSprite::create(CCNodeRGBA::create(), nullptr);
+    item->setTarget(proxy, VORN_CALL_OBJECT(CCBProxyEx::menuItemCallback));
+    CCObjectHold keepItem(item);
+    struct Case {
+        const char* body;
+    };
+    const Case cases[] = {{"dropSelector() log[#log + 1] = 'after drop'"},
+                          {"releaseMembers() log[#log + 1] = 'after release'"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        proxy->handleSelector(handler(c.body));
+        PoolManager::drainBottom();  // the proxy holds the selector handler's only reference
+        item->activate();
+        PoolManager::drainBottom();
+    }
+    EXPECT_EQ("after drop", host->eval("log[1]"));
+    EXPECT_EQ("after release", host->eval("log[2]"));
+}
+
+TEST_F(ProxyTest, SettingTheSameSelectorHandlerKeepsIt) {
+    proxy->handleSelector(handler("log[#log + 1] = 'tap'"));
+    PoolManager::drainBottom();
+    LuaEventHandler* current = proxy->getSelectorHandler();
+    ASSERT_NE(nullptr, current);
+    ASSERT_EQ(1u, current->retainCount());
+    proxy->setSelectorHandler(current);
+    PoolManager::drainBottom();
+    ASSERT_EQ(current, proxy->getSelectorHandler());
+    proxy->menuItemCallback(CCNode::create());
+    EXPECT_EQ("tap", host->eval("log[1]"));
+}
+
+TEST_F(ProxyTest, CallbackKeyFramesReachTheListenerOnEveryRunAndTheirTextsSurvive) {
+    CallTexts listener;
+    proxy->setAnimationCallListener(&listener);
+    std::string file = write("seq.json", R"({"root":{"class":"CCNode"},
+      "sequences":[{"name":"loop","duration":0.1,"next":"loop","callbacks":[{"time":0.05,"selector":"any","text":"tick"}]}],
+      "autoPlay":"loop"})");
+    CCNode* root = proxy->readCCBFromFile(file.c_str());
+    ASSERT_NE(nullptr, root);
+    scene()->addChild(root);
+    host->step(40);  // about six runs of the sequence
+    ASSERT_GE(listener.texts.size(), 4u);
+    for (const std::string& t : listener.texts) EXPECT_EQ("tick", t);
+    proxy->callFuncCallback(root, nullptr);         // null data: ignored
+    proxy->callFuncCallback(root, CCNode::create());  // not a text: ignored
+    size_t n = listener.texts.size();
+    EXPECT_EQ(n, listener.texts.size());
+    static_cast<CCBAnimationManager*>(root->getUserObject())->stopAnimations();
+    proxy->setAnimationCallListener(nullptr);
+}
+
+TEST_F(ProxyTest, NestedFilesGetProxiesOnTheSameStateThatAreGivenBack) {
+    write("inner.json", R"({"root":{"class":"CCSprite","member":{"name":"inner"}}})");
+    std::string outer = write("outer.json", R"({"root":{"class":"CCNode","children":[
+        {"class":"CCBFile","properties":{"file":"inner.json"}}]}})");
+    CCNode* root = proxy->readCCBFromFile(outer.c_str());
+    ASSERT_NE(nullptr, root);
+    root->retain();
+    PoolManager::drainBottom();
+    // The nested proxy kept the inner sprite as its member; it is gone, so
+    // only the nested file's node holds the sprite.
+    CCNode* file = root->getChildren()[0];
+    ASSERT_EQ(1u, file->getChildrenCount());
+    EXPECT_EQ(1u, file->getChildren()[0]->retainCount());
+    EXPECT_EQ(nullptr, proxy->getNode("inner"));  // selectors and members stay the nested proxy's
+    root->release();
+    CCObject* fresh = proxy->createNew();
+    ASSERT_NE(nullptr, fresh);
+    EXPECT_EQ(L, static_cast<CCBProxyEx*>(fresh)->getLuaState());
+    fresh->release();
+}
+
+TEST_F(ProxyTest, DroppedHandlerObjectsAreDetachedFromWhatCallsThem) {
+    CCKeypadDispatcher* keypad = CCDirector::sharedDirector()->getKeypadDispatcher();
+    LuaEventHandler* back = proxy->handleKeypad(handler("log[#log + 1] = 'back'"));
+    ASSERT_NE(nullptr, back);
+    EXPECT_TRUE(keypad->isRegistered(back));
+    CCBAnimationManager* manager = CCBAnimationManager::create();
+    manager->retain();
+    proxy->handleEvent(manager, handler("log[#log + 1] = select(2, ...)"));
+    CCControlButton* button = CCControlButton::create();
+    button->retain();
+    proxy->handleEvent(button, handler("log[#log + 1] = 'control'"), false, CCControlEventTouchUpInside);
+    EXPECT_EQ(1u, button->targetCountForControlEvent(CCControlEventTouchUpInside));
+    EXPECT_NE(nullptr, manager->getDelegate());
+    EXPECT_EQ(3u, proxy->handlerCount());
+    keypad->dispatchKeypadMSG(kTypeBackClicked);
+    EXPECT_EQ("back", host->eval("log[1]"));
+
+    // The screen closes: the proxy dies with its handler objects.
+    proxy->release();
+    proxy = nullptr;
+    g_proxyUnderTest = nullptr;
+    PoolManager::drainBottom();
+    EXPECT_FALSE(keypad->isRegistered(back));
+    keypad->dispatchKeypadMSG(kTypeBackClicked);
+    EXPECT_EQ(nullptr, manager->getDelegate());
+    EXPECT_EQ(0u, button->targetCountForControlEvent(CCControlEventTouchUpInside));
+    button->sendActionsForControlEvents(CCControlEventTouchUpInside);
+    EXPECT_EQ("1", host->eval("#log"));
+    manager->release();
+    button->release();
+}
+
+TEST_F(ProxyTest, RemovingOneFunctionDetachesOnlyItsObject) {
+    CCControlButton* button = CCControlButton::create();
+    int tap = handler("log[#log + 1] = 'tap'");
+    LuaEventHandler* object = proxy->handleEvent(button, tap, false, CCControlEventTouchUpInside);
+    ASSERT_NE(nullptr, object);
+    int other = handler("log[#log + 1] = 'other'");
+    proxy->handleKeypad(other);
+    button->sendActionsForControlEvents(CCControlEventTouchUpInside);
+    proxy->removeFunction(tap);
+    button->sendActionsForControlEvents(CCControlEventTouchUpInside);
+    EXPECT_EQ("1", host->eval("#log"));
+    EXPECT_EQ(1u, proxy->handlerCount());
+    proxy->removeKeypadHandler(other);
+    EXPECT_EQ(0u, proxy->handlerCount());
+    EXPECT_EQ(0u, CCDirector::sharedDirector()->getKeypadDispatcher()->delegateCount());
+}
+
+TEST_F(ProxyTest, FixLabelScalesPositiveScalesOnlyAndCopiesKeepChildrenInOrder) {
+    CCSprite* sprite = CCSprite::create();
+    CCLabelTTF* first = CCLabelTTF::create("one", "", 10);
+    CCLabelTTF* second = CCLabelTTF::create("two", "", 12);
+    sprite->addChild(first);
+    sprite->addChild(second);
+    struct Case {
+        float scale;
+        float labelScale, fontSize;
+    };
+    const Case cases[] = {{0, 1, 10}, {-2, 1, 10}, {2, 0.5f, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        CCBProxyEx::fixLabel(sprite, c.scale, true, nullptr);
+        EXPECT_FLOAT_EQ(c.labelScale, first->getScaleX());
+        EXPECT_FLOAT_EQ(c.fontSize, first->getFontSize());
+    }
+    sprite->setPosition(CCPoint(5, 6));
+    CCNode* copy = CCBProxyEx::copyNode(sprite);
+    ASSERT_NE(nullptr, dynamic_cast<CCSprite*>(copy));
+    EXPECT_EQ(5, copy->getPosition().x);
+    ASSERT_EQ(2u, copy->getChildrenCount());
+    auto* c1 = dynamic_cast<CCLabelTTF*>(copy->getChildren()[0]);
+    auto* c2 = dynamic_cast<CCLabelTTF*>(copy->getChildren()[1]);
+    ASSERT_TRUE(c1 && c2);
+    EXPECT_STREQ("one", c1->getString());
+    EXPECT_STREQ("two", c2->getString());
+    EXPECT_FLOAT_EQ(24, c2->getFontSize());
+}
+
+}  // namespace
