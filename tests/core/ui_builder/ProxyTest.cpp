@@ -53,6 +53,14 @@ int proxyTestReleaseMembers(lua_State*) {
     if (g_proxyUnderTest) g_proxyUnderTest->releaseMembers();
     return 0;
 }
+bool g_proxyClosed = false;
+int proxyTestClose(lua_State*) {
+    if (g_proxyUnderTest && !g_proxyClosed) {
+        g_proxyClosed = true;
+        g_proxyUnderTest->release();  // the screen closes: the last reference goes
+    }
+    return 0;
+}
 int proxyTestRemoveSelf(lua_State* L) {
     if (g_proxyUnderTest) g_proxyUnderTest->removeFunction(static_cast<int>(lua_tointeger(L, 1)));
     return 0;
@@ -72,6 +80,8 @@ protected:
         lua_register(L, "dropSelector", proxyTestDropSelector);
         lua_register(L, "releaseMembers", proxyTestReleaseMembers);
         lua_register(L, "removeFunction", proxyTestRemoveSelf);
+        lua_register(L, "closeScreen", proxyTestClose);
+        g_proxyClosed = false;
         ASSERT_EQ("", host->run("log = {}"));
         proxy = CCBProxyEx::create();
         proxy->initProxy(L);
@@ -83,7 +93,7 @@ protected:
     void TearDown() override {
         LogCapture::stop();
         g_proxyUnderTest = nullptr;
-        if (proxy) proxy->release();
+        if (proxy && !g_proxyClosed) proxy->release();
         delete host;
     }
     // A handler from Lua code that defines a global function `f`.
@@ -207,6 +217,26 @@ TEST_F(ProxyTest, SelectorHandlersMayDropThemselvesDuringTheirCall) {
     }
     EXPECT_EQ("after drop", host->eval("log[1]"));
     EXPECT_EQ("after release", host->eval("log[2]"));
+}
+
+TEST_F(ProxyTest, AHandlerThatClosesTheScreenDuringItsCallIsSafe) {
+    CCMenuItemSprite* item = CCMenuItemSprite::create(CCNodeRGBA::create(), nullptr);
+    CCControlButton* button = CCControlButton::create();
+    CCObjectHold keepItem(item), keepButton(button);
+    item->setTarget(proxy, VORN_CALL_OBJECT(CCBProxyEx::menuItemCallback));
+    button->addTargetWithActionForControlEvents(proxy, VORN_CONTROL(CCBProxyEx::controlCallback),
+                                                CCControlEventTouchUpInside);
+    proxy->handleSelector(handler("closeScreen() log[#log + 1] = 'closed'"));
+    proxy->handleKeypad(handler("log[#log + 1] = 'back'"));
+    PoolManager::drainBottom();
+    ASSERT_EQ(1u, proxy->retainCount());
+    item->activate();
+    EXPECT_EQ("closed", host->eval("log[1]"));
+    PoolManager::drainBottom();  // the proxy and its handler objects are gone now
+    button->removeTargetWithActionForControlEvents(nullptr, nullptr, CCControlEventTouchUpInside);
+    CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked);
+    EXPECT_EQ("1", host->eval("#log"));
+    proxy = nullptr;
 }
 
 TEST_F(ProxyTest, SettingTheSameSelectorHandlerKeepsIt) {
