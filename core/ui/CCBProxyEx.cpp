@@ -99,6 +99,24 @@ CCBProxyEx* CCBProxyEx::create() {
     return autoreleasedIf(proxy, true);
 }
 
+CCBProxyEx* CCBProxyEx::createForScript(lua_State* L) {
+    CCBProxyEx* proxy = create();
+    if (proxy) proxy->initProxy(L);
+    return proxy;
+}
+
+CCObject* CCBProxyEx::nodeToTypeForScript(lua_State* L, CCObject* object, const char* typeName) {
+    if (!L || !object) return nullptr;
+    nodeToTypeForLua(L, object, typeName);  // a typed push upgrades the script object's type
+    bool ok = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    return ok ? object : nullptr;
+}
+
+CCObject* CCBProxyEx::getNodeWithType(lua_State* L, const char* name, const char* typeName) const {
+    return nodeToTypeForScript(L, getNode(name), typeName);
+}
+
 void CCBProxyEx::initProxy(lua_State* L) {
     m_state = L;
     if (!m_members) m_members = new CCDictionary();

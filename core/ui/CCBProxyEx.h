@@ -91,6 +91,18 @@ public:
     static void duplicate(engine::CCNode* target, engine::CCNode* source);
     static engine::CCNode* copyNode(engine::CCNode* node);
 
+    // ---- script-facing forms
+    // create() on the calling script's state.
+    static CCBProxyEx* createForScript(lua_State* L);
+    // The object (its script object now typed as the name) when it is of
+    // that class, else null.
+    static engine::CCObject* nodeToTypeForScript(lua_State* L, engine::CCObject* object, const char* typeName);
+    engine::CCObject* getNodeWithType(lua_State* L, const char* name, const char* typeName) const;
+    void handleAnimationComplete(engine::CCBAnimationManager* manager, int handler) { handleEvent(manager, handler); }
+    void handleControlEvent(engine::CCControl* control, int handler, bool multiTouches, unsigned int events) {
+        handleEvent(control, handler, multiTouches, events);
+    }
+
     // ---- reader roles
     engine::CCObject* createNew() override;
     engine::CallObjectFn onResolveCCBCCMenuItemSelector(engine::CCObject* target, const char* name) override;

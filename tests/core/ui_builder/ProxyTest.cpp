@@ -373,3 +373,40 @@ TEST_F(ProxyTest, FixLabelScalesPositiveScalesOnlyAndCopiesKeepChildrenInOrder) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProxyScriptTest, ScriptsReadFilesHandleSelectorsAndSequencesAndGetTypedNodes) {
+    vorn_test::ScriptHost host({{"scripts/main.lua", vorn_test::runningSceneMain()},
+                                {"ui/popup.json", R"({"root":{"class":"CCLayer","children":[
+        {"class":"CCSprite","member":{"name":"logo"}},
+        {"class":"CCMenu","children":[{"class":"CCMenuItemImage","size":[100,40],"position":[200,200],
+           "selector":{"name":"onOk"},"member":{"name":"ok"}}]}]},
+      "sequences":[{"name":"open","duration":0.1}]})"}});
+    ASSERT_EQ("", host.run(R"(
+        log = {}
+        proxy = CCBProxyEx:create()
+        proxy:retain()  -- its owner keeps it (a builder layer does)
+        root = proxy:readCCBFromFile(CCFileUtils:sharedFileUtils():fullPathForFilename('ui/popup.json'))
+        scene:addChild(root)
+        proxy:handleSelector(function(sender)
+            log[#log + 1] = 'tap ' .. proxy:getMemberName(tolua.cast(sender, 'CCNode'))
+        end)
+        local manager = tolua.cast(root:getUserObject(), 'CCBAnimationManager')
+        proxy:handleAnimationComplate(manager, function(m, name) log[#log + 1] = 'end ' .. name end)
+        manager:runAnimationsForSequenceNamed('open')
+        local logo = proxy:getNodeWithType('logo', 'CCSprite')
+        r = CCBProxyEx:getNodeTypeName(proxy:getNode('logo')) .. ' ' .. tostring(logo:getOpacity()) .. ' ' ..
+            tostring(CCBProxyEx:nodeToType(proxy:getNode('logo'), 'CCLabelTTF'))
+    )"));
+    EXPECT_EQ("CCSprite 255 nil", host.eval("r"));
+    host.step(10);
+    auto* d = CCDirector::sharedDirector()->getTouchDispatcher();
+    d->injectTouch(CCTOUCHBEGAN, 1, 200, 200);
+    d->injectTouch(CCTOUCHENDED, 1, 200, 200);
+    EXPECT_EQ("end open|tap ok", host.eval("table.concat(log, '|')"));
+    ASSERT_EQ("", host.run("proxy:releaseMembers() proxy:release() proxy = nil root:removeFromParentAndCleanup(true) root = nil"));
+    host.step();
+}
+
+}  // namespace
