@@ -4,6 +4,7 @@
 
 #include "core/script/LuaEventHandler.h"
 #include "core/ui/CCMenuEx.h"
+#include "core/ui/CCProgress.h"
 #include "engine/base/CCDictionary.h"
 #include "engine/base/CCLog.h"
 #include "engine/base/CCString.h"
@@ -71,6 +72,7 @@ void proxyRegisterLoaders() {
     CCMenuExLoader* menu = new CCMenuExLoader();
     lib->registerCCNodeLoader("CCMenu", menu);
     menu->release();
+    lib->registerCCNodeLoader("CCProgress", CCProgressLoader::loader());
 }
 
 }  // namespace

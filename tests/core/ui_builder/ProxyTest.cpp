@@ -16,6 +16,9 @@ extern "C" {
 #include "core/script/LuaEventHandler.h"
 #include "core/ui/CCBProxyEx.h"
 #include "core/ui/CCMenuEx.h"
+#include "core/ui/CCProgress.h"
+#include "engine/control/CCProgressTimer.h"
+#include "tests/support/TestSupport.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCDictionary.h"
 #include "engine/scene/CCScale9Sprite.h"
@@ -407,6 +410,85 @@ TEST(ProxyScriptTest, ScriptsReadFilesHandleSelectorsAndSequencesAndGetTypedNode
     EXPECT_EQ("end open|tap ok", host.eval("table.concat(log, '|')"));
     ASSERT_EQ("", host.run("proxy:releaseMembers() proxy:release() proxy = nil root:removeFromParentAndCleanup(true) root = nil"));
     host.step();
+}
+
+}  // namespace
+
+namespace {
+
+// Progress bars from builder files.
+class ProgressTest : public vorn_test::SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        LogCapture::start();
+        LogCapture::setEcho(false);
+        proxy = CCBProxyEx::create();
+        proxy->retain();
+    }
+    void TearDown() override {
+        proxy->release();
+        LogCapture::stop();
+        SceneFixture::TearDown();
+    }
+    CCProgress* read(const std::string& children) {
+        std::string p = dir.write("progress.json", R"({"root":{"class":"CCProgress","children":[)" + children + "]}}");
+        return dynamic_cast<CCProgress*>(proxy->readCCBFromFile(p.c_str()));
+    }
+    vorn_test::TempDir dir;
+    CCBProxyEx* proxy = nullptr;
+};
+
+TEST_F(ProgressTest, SetProgressFillsTheBarAndWritesTheText) {
+    CCProgress* bar = read(R"({"class":"CCSprite","size":[200,20],"member":{"name":"sprite","target":"root"}},
+                             {"class":"CCLabelTTF","member":{"name":"labelttf","target":"root"}})");
+    ASSERT_NE(nullptr, bar);
+    ASSERT_NE(nullptr, bar->getSprite());
+    struct Case {
+        int current, total;
+        const char* text;
+        float percentage;
+        const char* label;
+    };
+    const Case cases[] = {{3, 4, "", 75, "3/4"}, {3, 4, "Loading", 75, "Loading"}, {5, 0, "", 0, "5/0"},
+                          {1, -2, "", 0, "1/-2"}, {8, 4, "", 100, "8/4"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        bar->setProgress(c.current, c.total, c.text);
+        ASSERT_NE(nullptr, bar->getProgressTimer());
+        EXPECT_FLOAT_EQ(c.percentage, bar->getProgressTimer()->getPercentage());
+        EXPECT_STREQ(c.label, bar->getLabel()->getString());
+    }
+    CCProgressTimer* timer = bar->getProgressTimer();
+    EXPECT_EQ(bar, timer->getParent());
+    EXPECT_EQ(-1, timer->getZOrder());
+    EXPECT_EQ(bar->getSprite(), timer->getSprite());
+    EXPECT_EQ(nullptr, bar->getSprite()->getParent());
+}
+
+TEST_F(ProgressTest, OneTimerWhicheverCallComesFirst) {
+    CCProgress* bar = read(R"({"class":"CCSprite","member":{"name":"sprite","target":"root"}})");
+    ASSERT_NE(nullptr, bar);
+    CCProgressTimer* early = bar->getProgressTimer();
+    ASSERT_NE(nullptr, early);
+    bar->setProgress(1, 2, "");
+    EXPECT_EQ(early, bar->getProgressTimer());
+    EXPECT_EQ(1u, bar->getChildrenCount());
+    EXPECT_FLOAT_EQ(50, early->getPercentage());
+}
+
+TEST_F(ProgressTest, WithoutASpriteOnlyTheLabelChangesAndWrongKindsAreLogged) {
+    CCProgress* bar = read(R"({"class":"CCNode","member":{"name":"sprite","target":"root"}},
+                             {"class":"CCLabelTTF","member":{"name":"labelttf","target":"root"}})");
+    ASSERT_NE(nullptr, bar);
+    EXPECT_EQ(nullptr, bar->getSprite());
+    bool asserted = false;
+    for (const LogLine& l : LogCapture::lines())
+        if (l.priority == ANDROID_LOG_ERROR && l.text.find("CCProgress.cpp") != std::string::npos) asserted = true;
+    EXPECT_TRUE(asserted);
+    bar->setProgress(2, 0, "");
+    EXPECT_EQ(nullptr, bar->getProgressTimer());
+    EXPECT_STREQ("2/0", bar->getLabel()->getString());
 }
 
 }  // namespace
