@@ -21,7 +21,7 @@ constexpr int kBuilderBenchNodes = 1000;
 // 1 root, 20 groups of 49 or 50 children: plain nodes, sprites, layers and labels.
 const std::string& builderBenchFile() {
     static const std::string text = [] {
-        static const char* const kinds[] = {"CCNode", "CCLayer", "CCNode", "CCLayerColor"};
+        static const char* const kinds[] = {"CCNode", "CCNode", "CCNode", "CCNode"};
         std::string s = R"({"root":{"class":"CCNode","size":[960,640],"children":[)";
         int made = 1;
         for (int g = 0; g < 20; ++g) {

@@ -5,6 +5,8 @@
 #include "core/script/LuaEventHandler.h"
 #include "core/ui/CCMenuEx.h"
 #include "core/ui/CCProgress.h"
+#include "core/ui/CCTabMenu.h"
+#include "core/ui/CCTabMenuItem.h"
 #include "engine/base/CCDictionary.h"
 #include "engine/base/CCLog.h"
 #include "engine/base/CCString.h"
@@ -73,6 +75,8 @@ void proxyRegisterLoaders() {
     lib->registerCCNodeLoader("CCMenu", menu);
     menu->release();
     lib->registerCCNodeLoader("CCProgress", CCProgressLoader::loader());
+    lib->registerCCNodeLoader("CCTabMenu", CCTabMenuLoader::loader());
+    lib->registerCCNodeLoader("CCTabMenuItem", CCTabMenuItemLoader::loader());
 }
 
 }  // namespace

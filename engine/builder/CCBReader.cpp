@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <rapidjson/error/en.h>
 
@@ -254,25 +255,54 @@ bool CCBReader::propColor(const rapidjson::Value& props, const char* key, ccColo
 #undef VORN_CCB_FIND
 
 void CCBReader::applyBaseProperties(CCNode* node, const rapidjson::Value& entry) {
-    CCPoint p;
-    CCSize s;
-    float f = 0;
-    bool b = false;
-    int i = 0;
-    if (propSize(entry, "size", s)) node->setContentSize(s);
-    if (propPoint(entry, "anchor", p)) node->setAnchorPoint(p);
-    if (propPoint(entry, "position", p)) node->setPosition(p);
-    if (entry.HasMember("scale") && entry["scale"].IsNumber()) {
-        if (propFloat(entry, "scale", f)) node->setScale(f);
-    } else if (propPoint(entry, "scale", p)) {
-        node->setScaleX(p.x);
-        node->setScaleY(p.y);
+    // One pass over the entry (the typed reads look their key up again only
+    // for the keys that are present).
+    for (const auto& m : entry.GetObject()) {
+        const char* key = m.name.GetString();
+        CCPoint p;
+        CCSize s;
+        float f = 0;
+        bool b = false;
+        int i = 0;
+        switch (key[0]) {
+        case 's':
+            if (std::strcmp(key, "size") == 0) {
+                if (propSize(entry, key, s)) node->setContentSize(s);
+            } else if (std::strcmp(key, "scale") == 0) {
+                if (m.value.IsNumber()) {
+                    if (propFloat(entry, key, f)) node->setScale(f);
+                } else if (propPoint(entry, key, p)) {
+                    node->setScaleX(p.x);
+                    node->setScaleY(p.y);
+                }
+            }
+            break;
+        case 'a':
+            if (std::strcmp(key, "anchor") == 0 && propPoint(entry, key, p)) node->setAnchorPoint(p);
+            break;
+        case 'p':
+            if (std::strcmp(key, "position") == 0 && propPoint(entry, key, p)) node->setPosition(p);
+            break;
+        case 'r':
+            if (std::strcmp(key, "rotation") == 0 && propFloat(entry, key, f)) node->setRotation(f);
+            break;
+        case 'v':
+            if (std::strcmp(key, "visible") == 0 && propBool(entry, key, b)) node->setVisible(b);
+            break;
+        case 'i':
+            if (std::strcmp(key, "ignoreAnchor") == 0 && propBool(entry, key, b))
+                node->ignoreAnchorPointForPosition(b);
+            break;
+        case 't':
+            if (std::strcmp(key, "tag") == 0 && propInt(entry, key, i)) node->setTag(i);
+            break;
+        case 'z':
+            if (std::strcmp(key, "z") == 0) propInt(entry, key, i);  // used when the parent adds the node
+            break;
+        default:
+            break;
+        }
     }
-    if (propFloat(entry, "rotation", f)) node->setRotation(f);
-    if (propBool(entry, "visible", b)) node->setVisible(b);
-    if (propBool(entry, "ignoreAnchor", b)) node->ignoreAnchorPointForPosition(b);
-    if (propInt(entry, "tag", i)) node->setTag(i);
-    propInt(entry, "z", i);  // checked here, used when the parent adds the node
 }
 
 CCObject* CCBReader::targetFor(const rapidjson::Value& entry, const char* what) {

@@ -17,8 +17,14 @@ extern "C" {
 #include "core/ui/CCBProxyEx.h"
 #include "core/ui/CCMenuEx.h"
 #include "core/ui/CCProgress.h"
+#include "core/ui/CCTabMenu.h"
+#include "core/ui/CCTabMenuItem.h"
+#include "engine/builder/CCBValue.h"
 #include "engine/control/CCProgressTimer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/engine/image/ImageWriters.h"
+#include "engine/particles/CCParticleBatchNode.h"
+#include "engine/textures/CCTextureCache.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCDictionary.h"
 #include "engine/scene/CCScale9Sprite.h"
@@ -489,6 +495,143 @@ TEST_F(ProgressTest, WithoutASpriteOnlyTheLabelChangesAndWrongKindsAreLogged) {
     bar->setProgress(2, 0, "");
     EXPECT_EQ(nullptr, bar->getProgressTimer());
     EXPECT_STREQ("2/0", bar->getLabel()->getString());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProgressTest, ACopiedParticleSystemDrawsByItselfAndKeepsItsParticleCount) {
+    const unsigned char pixels[4 * 4 * 4] = {255};
+    std::string png = dir.write("spark.png", vorn_test::encodePng8(4, 4, 4, pixels));
+    CCTexture2D* tex = CCTextureCache::sharedTextureCache()->addImage(png);
+    ASSERT_NE(nullptr, tex);
+    CCParticleBatchNode* batch = CCParticleBatchNode::createWithTexture(tex, 4);
+    CCParticleSystemQuad* source = CCParticleSystemQuad::createWithTotalParticles(3);
+    source->setTexture(tex);
+    batch->addChild(source);
+    scene->addChild(batch);
+    ASSERT_EQ(batch, source->getBatchNode());
+    auto* copy = dynamic_cast<CCParticleSystemQuad*>(CCBProxyEx::copyNode(source));
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(nullptr, copy->getBatchNode());
+    EXPECT_EQ(3u, copy->getTotalParticles());
+    scene->addChild(copy);
+    step(3);
+}
+
+}  // namespace
+
+namespace {
+
+class TabTapLog : public CCObject {
+public:
+    void tapped(CCObject* sender) {
+        taps.push_back(sender);
+        if (removeOnTap) removeOnTap->removeFromParentAndCleanup(true);
+    }
+    std::vector<CCObject*> taps;
+    CCNode* removeOnTap = nullptr;
+};
+
+class TabMenuTest : public vorn_test::SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        menu = CCTabMenu::create();
+        for (int i = 0; i < 3; ++i) {
+            CCNodeRGBA* image = CCNodeRGBA::create();
+            image->setContentSize(CCSize(100, 40));
+            CCMenuItemSprite* tab = CCMenuItemSprite::create(image, nullptr);
+            tab->setTarget(&log, VORN_CALL_OBJECT(TabTapLog::tapped));
+            tab->setPosition(CCPoint(100 + 150 * i, 300));
+            menu->addChild(tab);
+            tabs.push_back(tab);
+        }
+        scene->addChild(menu);
+        step();
+    }
+    void touch(CCTouchPhase phase, float x) { director->getTouchDispatcher()->injectTouch(phase, 1, x, 300); }
+    void tap(float x) {
+        touch(CCTOUCHBEGAN, x);
+        touch(CCTOUCHENDED, x);
+    }
+    TabTapLog log;
+    CCTabMenu* menu = nullptr;
+    std::vector<CCMenuItem*> tabs;
+};
+
+TEST_F(TabMenuTest, TheTappedTabStaysSelectedAndOnTop) {
+    EXPECT_EQ(3, menu->getItemCount());
+    EXPECT_EQ(2, tabs[2]->getZOrder());
+    tap(250);
+    EXPECT_EQ(1u, log.taps.size());
+    EXPECT_TRUE(tabs[1]->isSelected());
+    EXPECT_EQ(3, tabs[1]->getZOrder());
+    tap(400);
+    EXPECT_FALSE(tabs[1]->isSelected());
+    EXPECT_EQ(1, tabs[1]->getZOrder());
+    EXPECT_TRUE(tabs[2]->isSelected());
+    EXPECT_EQ(kCCMenuStateWaiting, menu->getState());
+}
+
+TEST_F(TabMenuTest, ACancelledTouchEndsTrackingAndShowsTheCurrentTabAgain) {
+    tap(100);
+    touch(CCTOUCHBEGAN, 400);
+    EXPECT_TRUE(tabs[2]->isSelected());
+    EXPECT_FALSE(tabs[0]->isSelected());
+    touch(CCTOUCHCANCELLED, 400);
+    EXPECT_EQ(kCCMenuStateWaiting, menu->getState());
+    EXPECT_TRUE(tabs[0]->isSelected());
+    EXPECT_EQ(3, tabs[0]->getZOrder());
+    EXPECT_FALSE(tabs[2]->isSelected());
+    EXPECT_EQ(2, tabs[2]->getZOrder());
+    tap(250);  // later touches are served
+    EXPECT_EQ(2u, log.taps.size());
+    EXPECT_TRUE(tabs[1]->isSelected());
+}
+
+TEST_F(TabMenuTest, ATabHandlerThatRemovesTheTabBarIsSafe) {
+    log.removeOnTap = menu;
+    tap(250);
+    EXPECT_EQ(1u, log.taps.size());
+    EXPECT_EQ(0u, scene->getChildrenCount());
+    step();
+}
+
+TEST(TabMenuItemTest, ColoursAndFontSizesFromCustomProperties) {
+    struct Case {
+        const char* text;
+        int r, g, b;
+    };
+    const Case cases[] = {{"10,20,30", 10, 20, 30}, {"1,2", 1, 2, 0}, {"", 0, 0, 0}, {"300,-5,7,9", 255, 0, 7},
+                          {"x,12abc, 4", 0, 12, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ccColor3B color = CCTabMenuItem::parseColor(c.text);
+        EXPECT_EQ(c.r, color.r);
+        EXPECT_EQ(c.g, color.g);
+        EXPECT_EQ(c.b, color.b);
+    }
+    CCTabMenuItem* item = CCTabMenuItem::create();
+    EXPECT_EQ(255, item->getNormalColor().r);
+    EXPECT_EQ(255, item->getSelectedColor().b);
+    EXPECT_TRUE(item->onAssignCCBCustomProperty(item, "m_sContent", CCBValue::create("Bag")));
+    EXPECT_TRUE(item->onAssignCCBCustomProperty(item, "m_obSelectedColor", CCBValue::create("1,2,3")));
+    EXPECT_FALSE(item->onAssignCCBCustomProperty(CCNode::create(), "m_sContent", CCBValue::create("x")));
+    EXPECT_FALSE(item->onAssignCCBCustomProperty(item, "other", CCBValue::create(1)));
+    CCNodeRGBA* normal = CCNodeRGBA::create();
+    CCNodeRGBA* selected = CCNodeRGBA::create();
+    item->setNormalImage(normal);
+    item->setSelectedImage(selected);
+    item->onNodeLoaded(item, nullptr);
+    ASSERT_EQ(1u, selected->getChildrenCount());
+    auto* label = dynamic_cast<CCLabelTTF*>(selected->getChildren()[0]);
+    ASSERT_NE(nullptr, label);
+    EXPECT_STREQ("Bag", label->getString());
+    EXPECT_EQ(3, label->getColor().b);
+    EXPECT_GT(label->getFontSize(), 0);
+    PoolManager::drainBottom();
 }
 
 }  // namespace
