@@ -528,10 +528,12 @@ class TabTapLog : public CCObject {
 public:
     void tapped(CCObject* sender) {
         taps.push_back(sender);
+        if (removeTabOnTap) static_cast<CCNode*>(sender)->removeFromParentAndCleanup(true);
         if (removeOnTap) removeOnTap->removeFromParentAndCleanup(true);
     }
     std::vector<CCObject*> taps;
     CCNode* removeOnTap = nullptr;
+    bool removeTabOnTap = false;
 };
 
 class TabMenuTest : public vorn_test::SceneFixture {
@@ -592,6 +594,7 @@ TEST_F(TabMenuTest, ACancelledTouchEndsTrackingAndShowsTheCurrentTabAgain) {
 }
 
 TEST_F(TabMenuTest, ATabHandlerThatRemovesTheTabBarIsSafe) {
+    log.removeTabOnTap = true;  // the tabs are rebuilt: the tapped one goes first
     log.removeOnTap = menu;
     tap(250);
     EXPECT_EQ(1u, log.taps.size());
