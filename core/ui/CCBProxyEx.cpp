@@ -4,6 +4,7 @@
 
 #include "core/script/LuaEventHandler.h"
 #include "core/ui/CCMenuEx.h"
+#include "core/ui/CCLanguageTTF.h"
 #include "core/ui/CCProgress.h"
 #include "core/ui/CCTabMenu.h"
 #include "core/ui/CCTabMenuItem.h"
@@ -77,6 +78,8 @@ void proxyRegisterLoaders() {
     lib->registerCCNodeLoader("CCProgress", CCProgressLoader::loader());
     lib->registerCCNodeLoader("CCTabMenu", CCTabMenuLoader::loader());
     lib->registerCCNodeLoader("CCTabMenuItem", CCTabMenuItemLoader::loader());
+    lib->registerCCNodeLoader("CCLanguageTTF", CCLanguageTTFLoader::loader());
+    lib->registerCCNodeLoader("CCLanguageBMFont", CCLanguageBMFontLoader::loader());
 }
 
 }  // namespace

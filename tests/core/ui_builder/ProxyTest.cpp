@@ -16,6 +16,8 @@ extern "C" {
 #include "core/script/LuaEventHandler.h"
 #include "core/ui/CCBProxyEx.h"
 #include "core/ui/CCMenuEx.h"
+#include "core/script/CppLuaInteraction.h"
+#include "core/ui/CCLanguageTTF.h"
 #include "core/ui/CCProgress.h"
 #include "core/ui/CCTabMenu.h"
 #include "core/ui/CCTabMenuItem.h"
@@ -140,6 +142,29 @@ TEST_F(ProxyTest, MemberVariablesGatherAcrossReadsAndEqualNamesAreReplaced) {
     EXPECT_EQ(nullptr, proxy->readCCBFromFile(write("bad.json", "{").c_str()));
     proxy->releaseMembers();
     EXPECT_EQ(0u, proxy->getMemberVariables()->count());
+}
+
+TEST_F(ProxyTest, LanguageLabelsTakeTheirTextFromTheLanguageTable) {
+    std::string lang = write("lang.lua", "function wordFor(id) return 'word' .. id end");
+    CppLuaInteraction::getInstance()->setLanguageFileAndFunction(lang.c_str(), "wordFor");
+    std::string file = write("lang.json", R"({"root":{"class":"CCNode","children":[
+        {"class":"CCLanguageTTF","position":[100,100],"member":{"name":"a"},"custom":[{"name":"word_id","type":"int","value":5}]},
+        {"class":"CCLanguageTTF","position":[100,100],"member":{"name":"b"},"custom":[{"name":"id","type":"int","value":7}]},
+        {"class":"CCLanguageBMFont","member":{"name":"c"},"custom":[{"name":"word_id","type":"int","value":9},
+                                                                 {"name":"other","type":"int","value":1}]}]}})");
+    ASSERT_NE(nullptr, proxy->readCCBFromFile(file.c_str()));
+    auto* a = dynamic_cast<CCLanguageTTF*>(proxy->getNode("a"));
+    auto* b = dynamic_cast<CCLanguageTTF*>(proxy->getNode("b"));
+    auto* c = dynamic_cast<CCLanguageBMFont*>(proxy->getNode("c"));
+    ASSERT_TRUE(a && b && c);
+    EXPECT_STREQ("word5", a->getString());
+    EXPECT_EQ(100, a->getPosition().x);
+    EXPECT_STREQ("word7", b->getString());
+    EXPECT_EQ(80, b->getPosition().x);
+    EXPECT_EQ(80, b->getPosition().y);
+    EXPECT_STREQ("word9", c->getString());
+    EXPECT_TRUE(LogCapture::contains("custom property 'other' was taken by nobody"));
+    CppLuaInteraction::getInstance()->setLanguageFileAndFunction("", "");
 }
 
 TEST_F(ProxyTest, TypeNamesAndTypedPushesAgree) {
