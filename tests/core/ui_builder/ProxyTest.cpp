@@ -14,7 +14,9 @@ extern "C" {
 }
 
 #include "core/script/LuaEventHandler.h"
+#include "core/ui/CCBLayers.h"
 #include "core/ui/CCBProxyEx.h"
+#include "core/ui/CCBTouchPriority.h"
 #include "core/ui/CCMenuEx.h"
 #include "core/script/CppLuaInteraction.h"
 #include "core/ui/CCLanguageTTF.h"
@@ -660,6 +662,124 @@ TEST(TabMenuItemTest, ColoursAndFontSizesFromCustomProperties) {
     EXPECT_EQ(3, label->getColor().b);
     EXPECT_GT(label->getFontSize(), 0);
     PoolManager::drainBottom();
+}
+
+}  // namespace
+
+namespace {
+
+int g_layerTestCloses = 0;
+UINormalLayer* g_layerToClose = nullptr;
+int layerTestClose(lua_State*) {
+    if (g_layerToClose) {
+        ++g_layerTestCloses;
+        g_layerToClose->removeFromParentAndCleanup(true);
+        g_layerToClose = nullptr;
+    }
+    return 0;
+}
+
+class BuilderLayerTest : public ProxyTest {
+protected:
+    void SetUp() override {
+        ProxyTest::SetUp();
+        lua_register(L, "closeLayer", layerTestClose);
+        g_layerTestCloses = 0;
+        file = write("screen.json", R"({"root":{"class":"CCNode","children":[
+            {"class":"CCLayer","member":{"name":"inner"},"children":[{"class":"CCLayer"}]}]},
+          "sequences":[{"name":"open","duration":0.1,"callbacks":[{"time":0.05,"selector":"x","text":"half"}]}]})");
+    }
+    std::string file;
+};
+
+TEST_F(BuilderLayerTest, SequencesAndCallbacksReachTheLayersHandlerWhichMayCloseTheScreen) {
+    UINormalLayer* layer = UINormalLayer::create(file.c_str());
+    ASSERT_NE(nullptr, layer);
+    ASSERT_NE(nullptr, layer->getRootNode());
+    EXPECT_EQ(file, layer->ccbFileName());
+    layer->registerScriptHandler(handler("if select(1, ...) ~= 'enter' and select(1, ...) ~= 'exit' and "
+                                         "select(1, ...) ~= 'cleanup' then log[#log + 1] = select(1, ...) .. ' ' .. "
+                                         "select(2, ...) end if select(1, ...) == 'animation_finish' then closeLayer() end"));
+    scene()->addChild(layer);
+    g_layerToClose = layer;
+    layer->playAnimation("open");
+    host->step(10);
+    EXPECT_EQ("animation_callback half|animation_finish open", host->eval("table.concat(log, '|')"));
+    EXPECT_EQ(1, g_layerTestCloses);
+    EXPECT_EQ(0u, scene()->getChildrenCount());
+    host->step(3);
+}
+
+TEST_F(BuilderLayerTest, ARemovedRootLeavesNoManagerAndAProxyThatOutlivesItsLayerCallsNobody) {
+    CCBProxyEx* kept = nullptr;
+    {
+        UINormalLayer* layer = UINormalLayer::create(file.c_str());
+        ASSERT_NE(nullptr, layer);
+        scene()->addChild(layer);
+        host->step();
+        kept = layer->proxy();
+        kept->retain();
+        layer->getRootNode()->removeFromParentAndCleanup(true);
+        host->step();  // the root and its manager are gone
+        EXPECT_EQ(nullptr, layer->getAnimationManager());
+        layer->playAnimation("open");
+        layer->removeFromParentAndCleanup(true);  // onExit with no manager
+        host->step();
+    }
+    EXPECT_EQ(nullptr, kept->getAnimationCallListener());
+    kept->callFuncCallback(nullptr, CCString::create("late"));
+    kept->release();
+}
+
+TEST_F(BuilderLayerTest, AClickCloseModalLayerClosesOnTouchAndStillSwallowsIt) {
+    UIModelLayer* modal = UIModelLayer::create(file.c_str(), ccColor4B{0, 0, 0, 128});
+    ASSERT_NE(nullptr, modal);
+    modal->setClickClose(true);
+    scene()->addChild(modal);
+    host->step();
+    EXPECT_EQ(-128, modal->getTouchPriority());
+    CCLayer* below = CCLayer::create();
+    below->registerScriptTouchHandler(handler("log[#log + 1] = select(1, ...) return true"));
+    below->setTouchEnabled(true);
+    scene()->addChild(below, -1);
+    host->step();
+    auto* d = CCDirector::sharedDirector()->getTouchDispatcher();
+    d->injectTouch(CCTOUCHBEGAN, 1, 10, 10);
+    EXPECT_EQ(1u, scene()->getChildrenCount());  // the modal layer closed itself
+    d->injectTouch(CCTOUCHMOVED, 1, 20, 20);
+    d->injectTouch(CCTOUCHENDED, 1, 20, 20);
+    EXPECT_EQ("0", host->eval("#log"));  // the claimed touch never reached the layer below
+    host->step();
+    d->injectTouch(CCTOUCHBEGAN, 1, 10, 10);
+    d->injectTouch(CCTOUCHENDED, 1, 10, 10);
+    EXPECT_EQ("began|ended", host->eval("table.concat(log, '|')"));
+}
+
+TEST_F(BuilderLayerTest, PrioritiesFollowTheNearestModalLayerAndStopBelowTheFirstLeaf) {
+    UIModelLayer* modal = UIModelLayer::create("", ccColor4B{0, 0, 0, 0});
+    modal->setViewLevel(1);
+    CCNode* first = CCNode::create();  // childless: the walk stops descending here
+    CCLayer* second = CCLayer::create();
+    CCLayer* inside = CCLayer::create();
+    second->addChild(inside);
+    modal->addChild(first);
+    modal->addChild(second);
+    scene()->addChild(modal);
+    EXPECT_EQ(-138, calcNodePriority(inside));
+    EXPECT_EQ(-138, modal->getTouchPriority());
+    EXPECT_EQ(-138, second->getTouchPriority());
+    EXPECT_EQ(0, inside->getTouchPriority());  // kept as stored screens expect
+    UINormalLayer* normal = UINormalLayer::create("");
+    CCLayer* child = CCLayer::create();
+    CCLayer* grandchild = CCLayer::create();
+    child->addChild(grandchild);
+    normal->assginChildTouchPriority(normal, child);
+    EXPECT_EQ(0, child->getTouchPriority());
+    EXPECT_EQ(-1, grandchild->getTouchPriority());
+    modal->assginChildTouchPriority(modal, child);
+    EXPECT_EQ(-139, child->getTouchPriority());
+    EXPECT_EQ(0, calcNodePriority(nullptr));
+    EXPECT_FALSE(assignChildPriority(nullptr));
 }
 
 }  // namespace
