@@ -166,3 +166,16 @@ bool UIModelLayer::ccTouchBegan(CCTouch*, CCEvent*) {
     }
     return true;
 }
+
+// ---- UIScene
+
+UIScene* UIScene::create() {
+    UIScene* scene = new UIScene();
+    return autoreleasedIf(scene, scene->init());
+}
+
+void UIScene::addToScene(CCNode* node, int zOrder, int tag) {
+    if (!node) return;
+    if (!dynamic_cast<UIModelLayer*>(node) && !dynamic_cast<UINormalLayer*>(node)) assignChildPriority(node);
+    addChild(node, zOrder, tag);
+}

@@ -21,6 +21,7 @@
 #include "engine/builder/CCBRoles.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCLayerColor.h"
+#include "engine/scene/CCScene.h"
 
 namespace engine {
 class CCBAnimationManager;
@@ -85,4 +86,13 @@ public:
 private:
     int m_viewLevel = 0;
     bool m_clickClose = false;
+};
+
+// A scene that gives a plain node the priorities of the modal layers around
+// it when it is added (builder layers assign their own on entering).
+class UIScene : public engine::CCScene {
+public:
+    static UIScene* create();
+    // A null node is ignored.
+    void addToScene(engine::CCNode* node, int zOrder, int tag);
 };

@@ -783,3 +783,36 @@ TEST_F(BuilderLayerTest, PrioritiesFollowTheNearestModalLayerAndStopBelowTheFirs
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BuilderLayerScriptTest, APopupFromABuilderFilePlaysItsSequenceAndReportsIt) {
+    vorn_test::ScriptHost host({{"scripts/main.lua", vorn_test::runningSceneMain()},
+                                {"ui/popup.json", R"({"root":{"class":"CCNode","children":[
+        {"class":"CCProgress","member":{"name":"bar"},"children":[
+          {"class":"CCSprite","size":[100,10],"member":{"name":"sprite","target":"root"}}]}]},
+      "sequences":[{"name":"open","duration":0.1}]})"}});
+    ASSERT_EQ("", host.run(R"(
+        log = {}
+        local file = CCFileUtils:sharedFileUtils():fullPathForFilename('ui/popup.json')
+        popup = UIModelLayer:create(file, ccc4(0, 0, 0, 128))
+        popup:setViewLevel(1)
+        popup:registerScriptHandler(function(event, arg)
+            if arg then log[#log + 1] = event .. ' ' .. arg end
+        end)
+        local ui = UIScene:create()
+        CCDirector:sharedDirector():replaceScene(ui)
+        ui:addToScene(popup, 0, 1)
+        popup:playAnimation('open')
+        local bar = tolua.cast(popup:getNode('bar'), 'CCProgress')
+        bar:setProgress(3, 4, '')
+        r = popup:getNodeTypeName(popup:getRootNode()) .. ' ' .. popup:getViewLevel() .. ' ' ..
+            tostring(popup:proxy() ~= nil) .. ' ' .. tostring(#popup:ccbFileName() > 0)
+    )"));
+    EXPECT_EQ("No Support 1 true true", host.eval("r"));
+    host.step(10);
+    EXPECT_EQ("animation_finish open", host.eval("table.concat(log, '|')"));
+    EXPECT_EQ("-138", host.eval("popup:getTouchPriority()"));
+}
+
+}  // namespace
