@@ -6,6 +6,7 @@
 #include "core/ui/CCMenuEx.h"
 #include "core/ui/CCLanguageTTF.h"
 #include "core/ui/CCProgress.h"
+#include "core/ui/CCTableViewEx.h"
 #include "core/ui/CCTabMenu.h"
 #include "core/ui/CCTabMenuItem.h"
 #include "engine/base/CCDictionary.h"
@@ -79,6 +80,7 @@ void proxyRegisterLoaders() {
     lib->registerCCNodeLoader("CCTabMenu", CCTabMenuLoader::loader());
     lib->registerCCNodeLoader("CCTabMenuItem", CCTabMenuItemLoader::loader());
     lib->registerCCNodeLoader("CCLanguageTTF", CCLanguageTTFLoader::loader());
+    lib->registerCCNodeLoader("CCTableViewEx", CCTableViewExLoader::loader());
     lib->registerCCNodeLoader("CCLanguageBMFont", CCLanguageBMFontLoader::loader());
 }
 

@@ -21,6 +21,9 @@ extern "C" {
 #include "core/script/CppLuaInteraction.h"
 #include "core/ui/CCLanguageTTF.h"
 #include "core/ui/CCProgress.h"
+#include "core/ui/CCTableViewCellEx.h"
+#include "core/ui/CCTableViewEx.h"
+#include "core/ui/LuaTableView.h"
 #include "core/ui/CCTabMenu.h"
 #include "core/ui/CCTabMenuItem.h"
 #include "engine/builder/CCBValue.h"
@@ -668,6 +671,7 @@ TEST(TabMenuItemTest, ColoursAndFontSizesFromCustomProperties) {
 
 namespace {
 
+CCTableViewEx* g_tableNodeUnderTest = nullptr;
 int g_layerTestCloses = 0;
 UINormalLayer* g_layerToClose = nullptr;
 int layerTestClose(lua_State*) {
@@ -813,6 +817,66 @@ TEST(BuilderLayerScriptTest, APopupFromABuilderFilePlaysItsSequenceAndReportsIt)
     host.step(10);
     EXPECT_EQ("animation_finish open", host.eval("table.concat(log, '|')"));
     EXPECT_EQ("-138", host.eval("popup:getTouchPriority()"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BuilderLayerTest, ACellForwardsOnlyWhileItsLayerIsStillItsChild) {
+    CCTableViewCellEx* cell = CCTableViewCellEx::create(file.c_str());
+    ASSERT_NE(nullptr, cell);
+    CCObjectHold keep(cell);
+    ASSERT_NE(nullptr, cell->getLayer());
+    EXPECT_NE(nullptr, cell->getNode("inner"));
+    cell->removeAllChildrenWithCleanup(true);  // the usual reuse pattern
+    PoolManager::drainBottom();
+    EXPECT_EQ(nullptr, cell->getLayer());
+    EXPECT_EQ(nullptr, cell->getNode("inner"));
+    EXPECT_EQ("", cell->getMemberName(cell));
+    cell->registerScriptHandler(handler("log[#log + 1] = select(1, ...)"));  // the cell's own now
+    EXPECT_NE(0, cell->getScriptHandler());
+    cell->setCallback(CCNode::create(), handler(""));
+}
+
+TEST_F(BuilderLayerTest, VisibleRectanglesReachTheBoundedMenusInsideACell) {
+    std::string menus = write("menus.json", R"({"root":{"class":"CCNode","children":[
+        {"class":"CCMenu","member":{"name":"m1"},"children":[{"class":"CCMenuItemImage"}]},
+        {"class":"CCNode","children":[{"class":"CCMenu","member":{"name":"m2"}}]}]}})");
+    CCTableViewCellEx* cell = CCTableViewCellEx::create(menus.c_str());
+    ASSERT_NE(nullptr, cell);
+    cell->initVisibleRect(CCRect(1, 2, 3, 4));
+    auto* m1 = dynamic_cast<CCMenuEx*>(cell->getNode("m1"));
+    auto* m2 = dynamic_cast<CCMenuEx*>(cell->getNode("m2"));
+    ASSERT_TRUE(m1 && m2);
+    EXPECT_EQ(3, m1->getTouchRect().size.width);
+    EXPECT_EQ(4, m2->getTouchRect().size.height);
+}
+
+TEST_F(BuilderLayerTest, ATableRebuiltFromItsOwnHandlerSurvivesTheCall) {
+    CCTableViewEx* node = CCTableViewEx::create();
+    node->setContentSize(CCSize(200, 100));
+    node->setScale(2);
+    scene()->addChild(node);
+    EXPECT_EQ(400, node->getVisibleRect().size.width);
+    node->setTableViewHandler(0);
+    EXPECT_EQ(nullptr, node->getTableView());
+    g_tableNodeUnderTest = node;
+    ASSERT_EQ("", host->run("function tableHandler() return 0 end"));
+    node->setTableViewHandler(vorn_test::refGlobalFunction(L, "tableHandler"));
+    LuaTableView* first = node->getTableView();
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(node, first->getParent());
+    host->step();
+    // A script rebuilds the table while the old one is still on the stack.
+    CCObjectHold onStack(first);
+    node->setTableViewHandler(vorn_test::refGlobalFunction(L, "tableHandler"));
+    EXPECT_NE(first, node->getTableView());
+    EXPECT_EQ(nullptr, first->getParent());
+    EXPECT_EQ(2u, first->retainCount());  // ours and the frame's
+    host->step();
+    EXPECT_EQ(1u, first->retainCount());
+    g_tableNodeUnderTest = nullptr;
 }
 
 }  // namespace
