@@ -131,37 +131,32 @@ CCNode* CCBReader::readNode(const rapidjson::Value& entry, CCNode* parent, int d
     CCObjectHold keepNode(node);
     if (!m_root) m_root = node;
     m_className = className;
-    applyBaseProperties(node, entry);
-    auto props = entry.FindMember("properties");
-    if (props != entry.MemberEnd()) {
-        if (props->value.IsObject()) {
-            m_className = className;
-            loader->parseProperties(node, props->value, this);
-        } else {
-            warn("'%s' properties are not an object", className.c_str());
-        }
+    NodeKeys keys;
+    applyBaseProperties(node, entry, keys);
+    if (keys.properties) {
+        if (keys.properties->IsObject()) loader->parseProperties(node, *keys.properties, this);
+        else warn("'%s' properties are not an object", className.c_str());
     }
-    auto id = entry.FindMember("id");
-    if (id != entry.MemberEnd()) {
-        if (id->value.IsString()) m_ids[id->value.GetString()] = node;
+    if (keys.id) {
+        if (keys.id->IsString()) m_ids[keys.id->GetString()] = node;
         else warn("'%s' id is not a text", className.c_str());
     }
-    auto selector = entry.FindMember("selector");
-    if (selector != entry.MemberEnd()) bindSelector(node, selector->value);
-    auto member = entry.FindMember("member");
-    if (member != entry.MemberEnd()) assignMember(node, member->value);
-    auto custom = entry.FindMember("custom");
-    if (custom != entry.MemberEnd()) assignCustomProperties(node, custom->value);
-    auto children = entry.FindMember("children");
-    if (children != entry.MemberEnd()) {
-        if (!children->value.IsArray()) {
+    m_className = className;  // a nested file read by the properties may have changed it
+    if (keys.selector) bindSelector(node, *keys.selector);
+    if (keys.member) assignMember(node, *keys.member);
+    if (keys.custom) assignCustomProperties(node, *keys.custom);
+    if (keys.children) {
+        if (!keys.children->IsArray()) {
             warn("'%s' children are not a list", className.c_str());
         } else {
-            for (const rapidjson::Value& c : children->value.GetArray()) {
+            for (const rapidjson::Value& c : keys.children->GetArray()) {
                 CCNode* child = readNode(c, node, depth + 1);
                 if (!child) continue;
                 int z = 0;
-                if (c.HasMember("z") && c["z"].IsInt()) z = c["z"].GetInt();
+                if (c.IsObject()) {
+                    auto zm = c.FindMember("z");
+                    if (zm != c.MemberEnd() && zm->value.IsInt()) z = zm->value.GetInt();
+                }
                 node->addChild(child, z);
             }
         }
@@ -254,9 +249,10 @@ bool CCBReader::propColor(const rapidjson::Value& props, const char* key, ccColo
 
 #undef VORN_CCB_FIND
 
-void CCBReader::applyBaseProperties(CCNode* node, const rapidjson::Value& entry) {
-    // One pass over the entry (the typed reads look their key up again only
-    // for the keys that are present).
+void CCBReader::applyBaseProperties(CCNode* node, const rapidjson::Value& entry, NodeKeys& keys) {
+    // One pass over the entry: base properties are applied, the other keys
+    // remembered (the typed reads look their key up again only for the keys
+    // that are present).
     for (const auto& m : entry.GetObject()) {
         const char* key = m.name.GetString();
         CCPoint p;
@@ -265,8 +261,17 @@ void CCBReader::applyBaseProperties(CCNode* node, const rapidjson::Value& entry)
         bool b = false;
         int i = 0;
         switch (key[0]) {
+        case 'c':
+            if (std::strcmp(key, "children") == 0) keys.children = &m.value;
+            else if (std::strcmp(key, "custom") == 0) keys.custom = &m.value;
+            break;
+        case 'm':
+            if (std::strcmp(key, "member") == 0) keys.member = &m.value;
+            break;
         case 's':
-            if (std::strcmp(key, "size") == 0) {
+            if (std::strcmp(key, "selector") == 0) {
+                keys.selector = &m.value;
+            } else if (std::strcmp(key, "size") == 0) {
                 if (propSize(entry, key, s)) node->setContentSize(s);
             } else if (std::strcmp(key, "scale") == 0) {
                 if (m.value.IsNumber()) {
@@ -281,7 +286,11 @@ void CCBReader::applyBaseProperties(CCNode* node, const rapidjson::Value& entry)
             if (std::strcmp(key, "anchor") == 0 && propPoint(entry, key, p)) node->setAnchorPoint(p);
             break;
         case 'p':
-            if (std::strcmp(key, "position") == 0 && propPoint(entry, key, p)) node->setPosition(p);
+            if (std::strcmp(key, "position") == 0) {
+                if (propPoint(entry, key, p)) node->setPosition(p);
+            } else if (std::strcmp(key, "properties") == 0) {
+                keys.properties = &m.value;
+            }
             break;
         case 'r':
             if (std::strcmp(key, "rotation") == 0 && propFloat(entry, key, f)) node->setRotation(f);
@@ -290,8 +299,11 @@ void CCBReader::applyBaseProperties(CCNode* node, const rapidjson::Value& entry)
             if (std::strcmp(key, "visible") == 0 && propBool(entry, key, b)) node->setVisible(b);
             break;
         case 'i':
-            if (std::strcmp(key, "ignoreAnchor") == 0 && propBool(entry, key, b))
-                node->ignoreAnchorPointForPosition(b);
+            if (std::strcmp(key, "id") == 0) {
+                keys.id = &m.value;
+            } else if (std::strcmp(key, "ignoreAnchor") == 0) {
+                if (propBool(entry, key, b)) node->ignoreAnchorPointForPosition(b);
+            }
             break;
         case 't':
             if (std::strcmp(key, "tag") == 0 && propInt(entry, key, i)) node->setTag(i);

@@ -84,7 +84,15 @@ private:
     struct NestState;  // shared by a reader and the readers of its nested files
     CCNode* readDocument(const std::string& text);
     CCNode* readNode(const rapidjson::Value& entry, CCNode* parent, int depth);
-    void applyBaseProperties(CCNode* node, const rapidjson::Value& entry);
+    struct NodeKeys {
+        const rapidjson::Value* properties = nullptr;
+        const rapidjson::Value* id = nullptr;
+        const rapidjson::Value* selector = nullptr;
+        const rapidjson::Value* member = nullptr;
+        const rapidjson::Value* custom = nullptr;
+        const rapidjson::Value* children = nullptr;
+    };
+    void applyBaseProperties(CCNode* node, const rapidjson::Value& entry, NodeKeys& keys);
     void assignMember(CCNode* node, const rapidjson::Value& member);
     void assignCustomProperties(CCNode* node, const rapidjson::Value& list);
     void bindSelector(CCNode* node, const rapidjson::Value& selector);
