@@ -140,7 +140,7 @@ void CCScrollView::setContentOffset(const CCPoint& wanted, bool animated) {
     CCPoint offset = wanted;
     if (!m_bounceable) offset = scrollOffsetInBounds(offset, minContainerOffset(), maxContainerOffset());
     if (animated) {
-        setContentOffsetInDuration(offset, kScrollViewBounceDuration);
+        setContentOffsetInDuration(offset, kCCScrollViewBounceDuration);
         return;
     }
     m_container->setPosition(offset);
@@ -238,7 +238,7 @@ void CCScrollView::setZoomScale(float scale, bool animated) {
     scale = scrollClamp(scale, m_minScale, m_maxScale);
     if (scale == m_container->getScale()) return;
     if (animated) {
-        m_container->runAction(CCScaleTo::create(kScrollViewBounceDuration, scale));
+        m_container->runAction(CCScaleTo::create(kCCScrollViewBounceDuration, scale));
     } else {
         m_container->setScale(scale);
     }
@@ -297,7 +297,7 @@ void CCScrollView::ccTouchMoved(CCTouch* touch, CCEvent*) {
     case kCCScrollViewDirectionHorizontal: along = move.x; break;
     default: along = std::sqrt(move.x * move.x + move.y * move.y); break;
     }
-    if (!m_touchMoved && std::fabs(along) < kScrollViewDragThreshold) return;
+    if (!m_touchMoved && std::fabs(along) < kCCScrollViewDragThreshold) return;
     if (!m_touchMoved) move = CCPoint(0, 0);  // the threshold itself does not scroll
     m_touchPoint = now;
     m_touchMoved = true;

@@ -6,10 +6,10 @@
 //
 // Touches (one-by-one, like any node with touches enabled; on by default):
 // up to two touches inside the view are tracked; with one, a drag moves the
-// content along the view's direction once it passed kScrollViewDragThreshold
+// content along the view's direction once it passed kCCScrollViewDragThreshold
 // points. Releasing a drag lets the content decelerate frame by frame (the
 // frame's move times 0.95 each frame, until below one point), then, when it
-// rests out of bounds, slides back in over kScrollViewBounceDuration. Every
+// rests out of bounds, slides back in over kCCScrollViewBounceDuration. Every
 // offset change tells the delegate (not retained) and the script handler of
 // kind kScrollViewScriptScroll; zooms tell kScrollViewScriptZoom.
 //
@@ -46,8 +46,8 @@ enum {
     kNumberOfCellsInTableView,
 };
 
-const float kScrollViewDragThreshold = 7.0f;
-const float kScrollViewBounceDuration = 0.15f;
+const float kCCScrollViewDragThreshold = 7.0f;
+const float kCCScrollViewBounceDuration = 0.15f;
 
 class CCScrollViewDelegate {
 public:
@@ -68,7 +68,7 @@ public:
 
     // ---- offsets
     // Clamped into the bounds unless the view bounces. Animated: slides there
-    // over kScrollViewBounceDuration.
+    // over kCCScrollViewBounceDuration.
     void setContentOffset(const CCPoint& offset, bool animated = false);
     CCPoint getContentOffset() const;
     void setContentOffsetInDuration(const CCPoint& offset, float seconds);

@@ -190,6 +190,7 @@ int tolua_engine_editbox_bindings_open(lua_State* L);
 int tolua_engine_timeline_bindings_open(lua_State* L);
 int tolua_engine_guireader_bindings_open(lua_State* L);
 int tolua_engine_scenereader_bindings_open(lua_State* L);
+int tolua_engine_menu_bindings_open(lua_State* L);
 int luaopen_engine_bindings(lua_State* L);
 // The engine's builder-file extension bindings, opened first by the start-up
 // sequence: registers the builder-related engine type names (CCBAnimationManager,

@@ -66,6 +66,7 @@ LuaStack* LuaStack::create() {
     tolua_engine_timeline_bindings_open(L);
     tolua_engine_guireader_bindings_open(L);
     tolua_engine_scenereader_bindings_open(L);
+    tolua_engine_menu_bindings_open(L);
     installToluaExtras(L);
     registerEnginePlaceholderTypes(L);
     lua_register(L, "print", luaPrint);
