@@ -270,5 +270,43 @@ def write_knight():
         f.write("\n")
 
 
+SCREENS_OUT = os.path.join(os.path.dirname(__file__), "..", "examples", "demo", "res", "ui")
+
+
+def write_screens():
+    """The screens demo's scene pieces under examples/demo/res/ui:
+
+      screens_knight.json   the knight under its own name "screens_knight",
+                            with the "armature_data" entry a scene file's
+                            armature component looks its armature up by
+      screens_sparks.plist  a small particle effect (the popup card as its
+                            texture)
+    """
+    os.makedirs(SCREENS_OUT, exist_ok=True)
+    with open(os.path.join(ARMATURE_OUT, "knight.json")) as f:
+        knight = json.load(f)
+    knight["config_file_path"] = ["../armature/knight.plist"]
+    knight["armatures"][0]["name"] = "screens_knight"
+    knight["armature_data"] = [{"name": "screens_knight"}]
+    with open(os.path.join(SCREENS_OUT, "screens_knight.json"), "w") as f:
+        json.dump(knight, f, indent=1)
+        f.write("\n")
+    sparks = [("maxParticles", "integer", 40), ("duration", "real", -1), ("emissionRate", "real", 20),
+              ("particleLifespan", "real", 1.5), ("particleLifespanVariance", "real", 0.3),
+              ("angle", "real", 90), ("angleVariance", "real", 30), ("speed", "real", 40),
+              ("speedVariance", "real", 10), ("gravityx", "real", 0), ("gravityy", "real", -10),
+              ("sourcePositionVariancex", "real", 10), ("sourcePositionVariancey", "real", 4),
+              ("startParticleSize", "real", 12), ("finishParticleSize", "real", 4),
+              ("startColorRed", "real", 1), ("startColorGreen", "real", 0.8), ("startColorBlue", "real", 0.3),
+              ("startColorAlpha", "real", 1), ("finishColorRed", "real", 1), ("finishColorGreen", "real", 0.2),
+              ("finishColorBlue", "real", 0), ("finishColorAlpha", "real", 0),
+              ("textureFileName", "string", "../images/popup.png")]
+    body = "".join("  <key>%s</key><%s>%s</%s>\n" % (k, t, v, t) for k, t, v in sparks)
+    with open(os.path.join(SCREENS_OUT, "screens_sparks.plist"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n' + body
+                + "</dict>\n</plist>\n")
+
+
 if __name__ == "__main__":
     main()
+    write_screens()
