@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
+#include "bench/BenchTextures.h"
 #include "core/anim/AnimParticleSystem.h"
 #include "core/anim/HSLSprite.h"
 #include "engine/base/CCAutoreleasePool.h"
@@ -21,18 +22,6 @@ using namespace engine;
 
 namespace {
 
-CCTexture2D* effectsBenchTexture(int w, int h) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &bytes[(static_cast<size_t>(y) * w + x) * 4];
-            p[0] = uint8_t(x * 3), p[1] = uint8_t(y * 5), p[2] = uint8_t((x + y) * 2), p[3] = 255;
-        }
-    CCTexture2D* t = new CCTexture2D();
-    t->initWithData(bytes.data(), bytes.size(), kCCTexture2DPixelFormat_RGBA8888, w, h, CCSize(w, h));
-    return t;
-}
-
 template <bool kEffects>
 void BM_EffectsFrame(benchmark::State& state) {
     Random::seed(42);
@@ -40,8 +29,8 @@ void BM_EffectsFrame(benchmark::State& state) {
     CCGLView* view = CCGLView::sharedOpenGLView();
     view->setFrameSize(960, 640);
     director->setOpenGLView(view);
-    CCTexture2D* spriteTexture = effectsBenchTexture(48, 48);
-    CCTexture2D* sheet = effectsBenchTexture(256, 128);
+    CCTexture2D* spriteTexture = benchGradientTexture(48, 48);
+    CCTexture2D* sheet = benchGradientTexture(256, 128);
     CCScene* scene = CCScene::create();
     for (int i = 0; i < 200; ++i) {
         CCSprite* sprite;

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "bench/BenchRatio.h"
+#include "bench/BenchTextures.h"
 #include "core/ui/CCSModelLayer.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCClock.h"
@@ -148,24 +149,12 @@ void BM_LayerCycle(benchmark::State& state) {
 }
 BENCHMARK(BM_LayerCycle)->Unit(benchmark::kMicrosecond)->Iterations(kCycles)->Repetitions(5);
 
-CCTexture2D* sceneFrameTexture(int w, int h) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &bytes[(static_cast<size_t>(y) * w + x) * 4];
-            p[0] = uint8_t(x * 3), p[1] = uint8_t(y * 5), p[2] = uint8_t((x + y) * 2), p[3] = 255;
-        }
-    CCTexture2D* t = new CCTexture2D();
-    t->initWithData(bytes.data(), bytes.size(), kCCTexture2DPixelFormat_RGBA8888, w, h, CCSize(w, h));
-    return t;
-}
-
 template <bool kParticles>
 void BM_SceneFrame(benchmark::State& state) {
     Random::seed(42);
     cycleWindow();
     CCDirector* director = CCDirector::sharedDirector();
-    CCTexture2D* texture = sceneFrameTexture(32, 32);
+    CCTexture2D* texture = benchGradientTexture(32, 32);
     CCScene* scene = CCScene::create();
     int particles = 0;
     for (int k = 0; k < 10; ++k) {
