@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include <climits>
 #include <string>
 
 #include "core/ui/CCSLayerBase.h"
@@ -224,6 +225,45 @@ TEST(ModelLayerTest, ModalLayersClaimEveryTouchAndMayCloseOnTap) {
     EXPECT_EQ("true", host.eval("tostring(tolua.isnull(dialog) or dialog:getParent() == nil)"));
     tap(140, 120);
     EXPECT_EQ("dialog|below", host.eval("table.concat(log, '|')"));
+}
+
+TEST(ModelLayerTest, EveryViewLevelBlocksWhatIsBelowVisibleOrNot) {
+    // Level → priority; a modal layer at that level over a normal layer with
+    // a button; a normal layer above the modal one still takes its own touches.
+    struct Case {
+        int level;
+        int priority;
+        bool visible;
+    } cases[] = {{0, -128, true}, {1, -138, true}, {2, -148, true}, {3, -158, true}, {3, -158, false}, {0, -128, false},
+                 {-1, -118, true}, {2000000000, INT_MIN, true}};
+    for (const Case& c : cases) {
+        vorn_test::ScriptHost host({{"scripts/main.lua", mainScript()}, {"bag.json", kPanelLayout}});
+        ASSERT_EQ("", host.run(std::string("level = ") + std::to_string(c.level) + "; shown = " +
+                               (c.visible ? "true" : "false") + R"(
+            below = CCSNormalLayer:create('bag.json')
+            scene:addChild(below)
+            below:registerBtnClickEvent('ok', function() log[#log + 1] = 'below' end)
+            modal = CCSModelLayer:create('bag.json')
+            modal:setModelViewLevel(level)
+            modal:getRootWidget():setPosition(ccp(500, 300))
+            modal:setVisible(shown)
+            scene:addChild(modal)
+            above = CCSNormalLayer:create('bag.json')
+            above:getRootWidget():setPosition(ccp(0, 320))
+            scene:addChild(above)
+            above:registerBtnClickEvent('ok', function() log[#log + 1] = 'above' end)
+            prio = modal:getTouchPriority()
+        )"));
+        EXPECT_EQ(std::to_string(c.priority), host.eval("prio")) << c.level;
+        host.step();
+        tap(140, 120);  // the lower layer's button: taken by the modal layer
+        tap(140, 440);  // the upper normal layer's button
+        // A normal layer has priority 0: it sees touches after any modal layer
+        // of negative priority, so above a modal layer it only gets them from
+        // levels whose priority is positive.
+        std::string want = c.priority < 0 ? "" : "below|above";
+        EXPECT_EQ(want, host.eval("table.concat(log, '|')")) << c.level << " visible " << c.visible;
+    }
 }
 
 TEST(ModelLayerTest, AHandlerThatClosesTheDialogDuringClickClose) {
