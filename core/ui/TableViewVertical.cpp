@@ -29,8 +29,6 @@ CCFiniteTimeAction* tableRowBounce() {
                                             CCEaseIn::create(CCMoveBy::create(0.075f, CCPoint(0, -10)), 2.5f));
 }
 
-float tableSizeSide(double v) { return std::isfinite(v) && v > 0 ? static_cast<float>(v) : 0.0f; }
-
 }  // namespace
 
 // ---- LUA_TableViewDataSource
@@ -42,25 +40,15 @@ LUA_TableViewDataSource* LUA_TableViewDataSource::create() {
 }
 
 unsigned int LUA_TableViewDataSource::numberOfCellsInTableView(CCTableView* table) {
-    std::vector<ScriptResult> r;
-    if (!table || !table->executeScriptEvent(kNumberOfCellsInTableView, false, 0, 1, r)) return 0;
-    if (r[0].kind != ScriptResult::Kind::Number) return 0;
-    double n = std::trunc(r[0].number);
-    return n > 0 && n < 4294967295.0 ? static_cast<unsigned int>(n) : 0u;
+    return table ? table->scriptNumberOfCells() : 0;
 }
 
 CCSize LUA_TableViewDataSource::tableCellSizeForIndex(CCTableView* table, unsigned int idx) {
-    std::vector<ScriptResult> r;
-    if (!table || !table->executeScriptEvent(kTableCellSizeForIndex, true, idx, 2, r)) return CCSize(0, 0);
-    if (r[0].kind != ScriptResult::Kind::Number || r[1].kind != ScriptResult::Kind::Number) return CCSize(0, 0);
-    return CCSize(tableSizeSide(r[0].number), tableSizeSide(r[1].number));
+    return table ? table->scriptCellSize(idx) : CCSize(0, 0);
 }
 
 CCTableViewCell* LUA_TableViewDataSource::tableCellAtIndex(CCTableView* table, unsigned int idx) {
-    std::vector<ScriptResult> r;
-    if (!table || !table->executeScriptEvent(kTableCellSizeAtIndex, true, idx, 1, r)) return nullptr;
-    if (r[0].kind != ScriptResult::Kind::Object) return nullptr;
-    return dynamic_cast<CCTableViewCell*>(r[0].object);
+    return table ? table->scriptCellAtIndex(idx) : nullptr;
 }
 
 // ---- creation and teardown

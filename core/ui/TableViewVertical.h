@@ -12,7 +12,8 @@
 // finishes the move, and teardown takes the moved row down.
 //
 // LUA_TableViewDataSource answers the view's data-source questions from the
-// view's own script handlers (kinds 8, 6, 7: rows, row size, row cell).
+// view's own script handlers (kinds 8, 6, 7: rows, row size, row cell), with
+// the engine table view's rules for their answers (CCTableView::scriptNumberOfCells).
 //
 // Main thread only.
 #include "engine/extension/CCTableView.h"
@@ -20,13 +21,8 @@
 class LUA_TableViewDataSource : public engine::CCObject, public engine::CCTableViewDataSource {
 public:
     static LUA_TableViewDataSource* create();
-    // Handler kind 8: its first result as a count (0 without one, for a
-    // non-number or a negative number).
     unsigned int numberOfCellsInTableView(engine::CCTableView* table) override;
-    // Handler kind 6 with the index: (first, second) when both are numbers,
-    // each finite and not negative (otherwise that side is 0); (0, 0) without.
     engine::CCSize tableCellSizeForIndex(engine::CCTableView* table, unsigned int idx) override;
-    // Handler kind 7 with the index: its first result when it is a cell.
     engine::CCTableViewCell* tableCellAtIndex(engine::CCTableView* table, unsigned int idx) override;
 };
 

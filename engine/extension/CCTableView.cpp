@@ -1,7 +1,9 @@
 #include "engine/extension/CCTableView.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/base/CCLog.h"
 #include "engine/base/ScriptEngine.h"
 #include "engine/director/CCTouch.h"
 
@@ -52,30 +54,53 @@ void CCTableView::setDirection(CCScrollViewDirection direction) {
 }
 
 unsigned int CCTableView::numberOfCells() {
-    if (m_dataSource) return m_dataSource->numberOfCellsInTableView(this);
-    std::vector<ScriptResult> r;
-    if (!executeScriptEvent(kNumberOfCellsInTableView, false, 0, 1, r) || r[0].kind != ScriptResult::Kind::Number)
-        return 0;
-    double n = r[0].number;
-    // Counts beyond what a table can lay out are refused as nonsense.
-    return n >= 1 && n < 1e7 ? static_cast<unsigned int>(n) : 0;
+    return m_dataSource ? m_dataSource->numberOfCellsInTableView(this) : scriptNumberOfCells();
 }
 
 CCSize CCTableView::cellSizeForIndex(unsigned int idx) {
-    if (m_dataSource) return m_dataSource->tableCellSizeForIndex(this, idx);
-    std::vector<ScriptResult> r;
-    if (!executeScriptEvent(kTableCellSizeForIndex, true, idx, 2, r) || r[0].kind != ScriptResult::Kind::Number ||
-        r[1].kind != ScriptResult::Kind::Number)
-        return CCSize(0, 0);
-    return CCSize(static_cast<float>(r[0].number), static_cast<float>(r[1].number));
+    return m_dataSource ? m_dataSource->tableCellSizeForIndex(this, idx) : scriptCellSize(idx);
 }
 
 CCTableViewCell* CCTableView::cellForIndex(unsigned int idx) {
-    if (m_dataSource) return m_dataSource->tableCellAtIndex(this, idx);
+    return m_dataSource ? m_dataSource->tableCellAtIndex(this, idx) : scriptCellAtIndex(idx);
+}
+
+void CCTableView::reportScriptAnswer(int kind, const char* what) {
+    if (kind < 0 || kind >= 32 || (m_reportedKinds & (1u << kind))) return;
+    m_reportedKinds |= 1u << kind;
+    log("[CCTableView] the script handler of kind %d %s", kind, what);
+}
+
+unsigned int CCTableView::scriptNumberOfCells() {
     std::vector<ScriptResult> r;
-    if (!executeScriptEvent(kTableCellSizeAtIndex, true, idx, 1, r) || r[0].kind != ScriptResult::Kind::Object)
-        return nullptr;
-    return dynamic_cast<CCTableViewCell*>(r[0].object);
+    if (!executeScriptEvent(kNumberOfCellsInTableView, false, 0, 1, r)) return 0;
+    double n = r[0].kind == ScriptResult::Kind::Number ? std::trunc(r[0].number) : -1;
+    // Counts beyond what a table can lay out are refused as nonsense.
+    if (!(n >= 0 && n < kCCTableViewMaxRows)) {
+        reportScriptAnswer(kNumberOfCellsInTableView, "gave no usable row count (0 rows)");
+        return 0;
+    }
+    return static_cast<unsigned int>(n);
+}
+
+CCSize CCTableView::scriptCellSize(unsigned int idx) {
+    std::vector<ScriptResult> r;
+    if (!executeScriptEvent(kTableCellSizeForIndex, true, idx, 2, r)) return CCSize(0, 0);
+    if (r[0].kind != ScriptResult::Kind::Number || r[1].kind != ScriptResult::Kind::Number) {
+        reportScriptAnswer(kTableCellSizeForIndex, "gave no width and height (size 0, 0)");
+        return CCSize(0, 0);
+    }
+    auto side = [](double v) { return std::isfinite(v) && v > 0 ? static_cast<float>(v) : 0.0f; };
+    return CCSize(side(r[0].number), side(r[1].number));
+}
+
+CCTableViewCell* CCTableView::scriptCellAtIndex(unsigned int idx) {
+    std::vector<ScriptResult> r;
+    if (!executeScriptEvent(kTableCellSizeAtIndex, true, idx, 1, r)) return nullptr;
+    CCTableViewCell* cell =
+        r[0].kind == ScriptResult::Kind::Object ? dynamic_cast<CCTableViewCell*>(r[0].object) : nullptr;
+    if (!cell) reportScriptAnswer(kTableCellSizeAtIndex, "gave no table-view cell (no cell)");
+    return cell;
 }
 
 // ---- geometry

@@ -9,10 +9,8 @@
 // showing the top of its content.
 //
 // Neither the data source nor the delegate is retained. A table without a
-// data source asks its script handlers instead: kNumberOfCellsInTableView
-// (table) → the row count, kTableCellSizeForIndex (table, index) → width,
-// height, kTableCellSizeAtIndex (table, index) → a CCTableViewCell; a missing
-// handler or an answer of another type counts as 0 rows, size (0, 0), no cell. Touches: a touch
+// data source asks its script handlers instead (scriptNumberOfCells and the
+// two below; script data sources use them too). Touches: a touch
 // that begins on a cell highlights it; if it ends there without having moved
 // the cell is reported touched (delegate, then the script handler of kind
 // kTableCellTouched); a move or a cancel unhighlights it.
@@ -33,6 +31,8 @@ enum CCTableViewVerticalFillOrder { kCCTableViewFillTopDown, kCCTableViewFillBot
 
 // An index no row has.
 const unsigned int CC_INVALID_INDEX = 0xffffffffu;
+// Row counts a table takes from scripts are below this.
+const double kCCTableViewMaxRows = 1e7;
 
 class CCTableViewDataSource {
 public:
@@ -101,6 +101,17 @@ public:
     bool executeScriptEvent(int kind, bool withIndex, unsigned int idx, int maxResults,
                             std::vector<ScriptResult>& results);
     const char* getScriptTypeName() const override { return "CCTableView"; }
+    // The script handlers' answers: kNumberOfCellsInTableView (table) → the row
+    // count, kTableCellSizeForIndex (table, index) → width, height,
+    // kTableCellSizeAtIndex (table, index) → a CCTableViewCell. Without a
+    // handler, or when it raised an error: 0 rows, size (0, 0), no cell. An
+    // answer of the wrong type gives the same, with one log line per kind for
+    // the table's life; counts that are negative or not below
+    // kCCTableViewMaxRows give 0 rows, and size sides that are negative or not
+    // finite count as 0.
+    unsigned int scriptNumberOfCells();
+    CCSize scriptCellSize(unsigned int idx);
+    CCTableViewCell* scriptCellAtIndex(unsigned int idx);
     const std::vector<CCTableViewCell*>& getCellsUsed() const { return m_cellsUsed; }
 
     // The table's own scroll handling: lays out the visible window, then
@@ -129,6 +140,7 @@ protected:
     CCTableViewCell* cellUnderTouch(CCTouch* touch) const;
     void releaseTouchedCell();
     CCTableViewCell* cellForIndex(unsigned int idx);
+    void reportScriptAnswer(int kind, const char* what);
 
     CCTableViewDataSource* m_dataSource = nullptr;
     CCTableViewDelegate* m_tableDelegate = nullptr;
@@ -139,6 +151,7 @@ protected:
     std::set<unsigned int> m_indices;
     CCTableViewCell* m_touchedCell = nullptr;   // retained while highlighted
     bool m_layingOut = false;
+    unsigned int m_reportedKinds = 0;  // one bit per handler kind whose bad answer was logged
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/director/CCDirector.h"
+#include "engine/base/CCLog.h"
 #include "engine/director/CCDrawLog.h"
 #include "engine/director/CCTouchDispatcher.h"
 #include "engine/extension/CCTableView.h"
@@ -273,6 +274,40 @@ TEST(TableViewScriptTest, ScriptHandlersServeAsDataSourceAndHearTheTable) {
         r2 = tostring(table1:cellAtIndex(0))
     )"));
     EXPECT_EQ("nil", host.eval("r2"));
+}
+
+TEST(TableViewScriptTest, BadAnswersGiveDefaultsAndOneLineEach) {
+    vorn_test::ScriptHost host({{"scripts/main.lua", vorn_test::runningSceneMain()}});
+    struct Case {
+        const char* count;
+        const char* size;
+        unsigned int rows;
+        float height;
+        int lines;  // bad answers told (row count, size, cell)
+    } cases[] = {
+        {"return 'many'", "return 10, 20", 0, 0, 1}, {"return -3", "return 10, 20", 0, 0, 1},
+        {"return 1e9", "return 10, 20", 0, 0, 1},    {"return 4", "return 'wide', 20", 4, 0, 2},
+        {"return 4", "return 10, -20", 4, 0, 1},     {"return 4", "return 10, 0/0", 4, 0, 1},
+        {"error('boom')", "return 10, 20", 0, 0, 0}, {"return 4", "return 10, 20", 4, 80, 1},
+    };
+    for (const Case& c : cases) {
+        LogCapture::start();
+        ASSERT_EQ("", host.run(std::string("t = CCTableView:create(CCSizeMake(100, 100))\n") +
+                               "t:registerScriptHandler(function(v) " + c.count + " end, kNumberOfCellsInTableView)\n" +
+                               "t:registerScriptHandler(function(v, i) " + c.size + " end, kTableCellSizeForIndex)\n" +
+                               "t:registerScriptHandler(function(v, i) return 'cell' end, kTableCellSizeAtIndex)\n" +
+                               "t:reloadData(); t:reloadData()\n" +
+                               "r = t:numberOfCells() .. ' ' .. t:getContainer():getContentSize().height"));
+        EXPECT_EQ(std::to_string(c.rows) + " " + (c.height == 0 ? "0" : "80"), host.eval("r")) << c.count << " / " << c.size;
+        // Each kind's bad answer (of the wrong type) is told once, however
+        // often it is asked; sizes that are numbers are only sanitised, and a
+        // script error is told by the script engine.
+        int lines = 0;
+        for (const LogLine& l : LogCapture::lines())
+            if (l.text.find("[CCTableView] the script handler of kind") != std::string::npos) ++lines;
+        EXPECT_EQ(c.lines, lines) << c.count << " / " << c.size;
+        LogCapture::stop();
+    }
 }
 
 }  // namespace
