@@ -266,6 +266,30 @@ TEST(ModelLayerTest, EveryViewLevelBlocksWhatIsBelowVisibleOrNot) {
     }
 }
 
+TEST(ModelLayerTest, TheDialogOnTopTakesItsOwnTouches) {
+    // Two dialogs over each other, buttons at the same place: at one level the
+    // one that entered later is asked first; a higher level ranks first
+    // whatever the order.
+    struct Case {
+        int first, second;
+        const char* taker;
+    } cases[] = {{2, 2, "second"}, {1, 1, "second"}, {3, 1, "first"}, {1, 3, "second"}};
+    for (const Case& c : cases) {
+        vorn_test::ScriptHost host({{"scripts/main.lua", mainScript()}, {"bag.json", kPanelLayout}});
+        ASSERT_EQ("", host.run("levels = {" + std::to_string(c.first) + ", " + std::to_string(c.second) + R"(}
+            for i, name in ipairs({'first', 'second'}) do
+                local d = CCSModelLayer:create('bag.json')
+                d:setModelViewLevel(levels[i])
+                scene:addChild(d)
+                d:registerBtnClickEvent('ok', function() log[#log + 1] = name end)
+            end
+        )"));
+        host.step();
+        tap(140, 120);
+        EXPECT_EQ(c.taker, host.eval("table.concat(log, '|')")) << c.first << " " << c.second;
+    }
+}
+
 TEST(ModelLayerTest, AHandlerThatClosesTheDialogDuringClickClose) {
     vorn_test::ScriptHost host({{"scripts/main.lua", mainScript()}, {"bag.json", kPanelLayout}});
     ASSERT_EQ("", host.run(R"(
