@@ -154,10 +154,15 @@ CCSItemCellBase* CCSListViewEx::askForCell(int index) {
     if (!engine->invokeHandlerWithResults(m_createCellHandler,
                                           {ScriptArg::Object(this, "CCSListViewEx"), ScriptArg::Int(index)}, 1,
                                           results) ||
-        results.empty() || results[0].kind != ScriptResult::Kind::Object)
+        results.empty())
+        return nullptr;  // a script error is told by the script engine
+    CCSItemCellBase* cell = results[0].kind == ScriptResult::Kind::Object
+                                ? dynamic_cast<CCSItemCellBase*>(results[0].object)
+                                : nullptr;
+    if (!cell) {
+        log("[c++][CCSListViewEx] the create handler gave no CCSItemCellBase for cell %d; the build stops", index);
         return nullptr;
-    CCSItemCellBase* cell = dynamic_cast<CCSItemCellBase*>(results[0].object);
-    if (!cell) return nullptr;
+    }
     // A cell that is already shown somewhere (or twice here) counts as none.
     const auto& cells = getItemWidgets();
     if (cell->getParent() || std::find(cells.begin(), cells.end(), cell) != cells.end()) {

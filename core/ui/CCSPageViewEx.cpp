@@ -143,10 +143,17 @@ void CCSPageViewEx::buildPages() {
             if (!engine->invokeHandlerWithResults(m_pageCreateHandler,
                                                   {ScriptArg::Object(this, getScriptTypeName()), ScriptArg::Int(i)},
                                                   1, results) ||
-                results.empty() || results[0].kind != ScriptResult::Kind::Object)
+                results.empty())
+                break;  // a script error is told by the script engine
+            CCSPageCellBase* page = results[0].kind == ScriptResult::Kind::Object
+                                        ? dynamic_cast<CCSPageCellBase*>(results[0].object)
+                                        : nullptr;
+            if (!page) {
+                log("[c++][CCSPageViewEx] the page create handler gave no CCSPageCellBase for page %d; the build stops",
+                    i);
                 break;
-            CCSPageCellBase* page = dynamic_cast<CCSPageCellBase*>(results[0].object);
-            if (!page || page->getParent() || getPages()->containsObject(page)) break;
+            }
+            if (page->getParent() || getPages()->containsObject(page)) break;
             addPage(page);
             page->setPageIndex(i);
             page->setOwnerPageView(this);

@@ -5,6 +5,8 @@
 // the list during their own events.
 #include <gtest/gtest.h>
 
+#include "engine/base/CCLog.h"
+
 #include <lua.hpp>
 
 #include <string>
@@ -183,6 +185,22 @@ TEST(ListViewExTest, ACellAlreadyInUseEndsTheBuild) {
     ASSERT_NE(nullptr, list);
     EXPECT_EQ(1u, list->getItemWidgets().size());
     EXPECT_EQ(0u, listGlobal(host.L(), "second")->getItemWidgets().size());
+}
+
+TEST(ListViewExTest, ACreateHandlerAnswerThatIsNoCellEndsTheBuildWithOneLine) {
+    vorn_test::ScriptHost host(listsFiles());
+    const char* answers[] = {"return 'cell'", "return nil", "return 42", "return CCNode:create()"};
+    for (const char* answer : answers) {
+        engine::LogCapture::start();
+        ASSERT_EQ("", host.run(std::string("bad = newList(1)\nbad:setCreateCellHandler(function(l, i) ") + answer +
+                               " end)"));
+        EXPECT_EQ(0u, listGlobal(host.L(), "bad")->getItemWidgets().size()) << answer;
+        int lines = 0;
+        for (const engine::LogLine& l : engine::LogCapture::lines())
+            if (l.text.find("the create handler gave no CCSItemCellBase for cell 0") != std::string::npos) ++lines;
+        EXPECT_EQ(1, lines) << answer;
+        engine::LogCapture::stop();
+    }
 }
 
 TEST(ListViewExTest, CellsOfAnotherLayoutReadTheirOwnFileDuringABuild) {
