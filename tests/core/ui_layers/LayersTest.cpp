@@ -11,9 +11,11 @@
 #include "core/ui/CCSLayerBase.h"
 #include "core/ui/CCSModelLayer.h"
 #include "core/ui/CCSSharedLayer.h"
+#include "engine/base/CCLog.h"
 #include "engine/director/CCDirector.h"
 #include "engine/director/CCGLView.h"
 #include "engine/director/CCTouchDispatcher.h"
+#include "engine/gui/Widget.h"
 #include "engine/scene/CCLayerColor.h"
 #include "engine/script/LuaGlue.h"
 #include "tests/engine/scene/SceneFixture.h"
@@ -185,6 +187,28 @@ TEST(LayerBaseTest, LayoutNamesAndFailedLoads) {
         layer->parseForJsonName(c.path);
         EXPECT_EQ(c.name, layer->getLayoutName()) << c.path;
     }
+}
+
+TEST(LayerBaseTest, RootChangesThatAreNoChangeAndAWindowOfNoSize) {
+    vorn_test::ScriptHost host({{"scripts/main.lua", mainScript()}, {"bag.json", kPanelLayout}});
+    ASSERT_EQ("", host.run("layer = CCSNormalLayer:create('bag.json'); scene:addChild(layer)"));
+    CCSLayerBase* layer = globalObject<CCSLayerBase>(host.L(), "layer");
+    Widget* root = layer->getRootWidget();
+    ASSERT_NE(nullptr, root);
+    LogCapture::start();
+    layer->setRootWidget(nullptr);  // ignored
+    layer->setRootWidget(root);     // the same root: only placed again
+    EXPECT_EQ(root, layer->getRootWidget());
+    EXPECT_FALSE(LogCapture::contains("already has a parent"));
+    LogCapture::stop();
+    EXPECT_GT(root->retainCount(), 1u);  // still held by the layer and the touch group
+    // Centring under a window of no size places the root at the origin.
+    CCDirector::sharedDirector()->getOpenGLView()->setFrameSize(0, 0);
+    root->setPosition(CCPoint(5, 5));
+    layer->showAtCenter(true);
+    EXPECT_FLOAT_EQ(0, root->getPositionX());
+    EXPECT_FLOAT_EQ(0, root->getPositionY());
+    CCDirector::sharedDirector()->getOpenGLView()->setFrameSize(960, 640);
 }
 
 TEST(ModelLayerTest, ModalLayersClaimEveryTouchAndMayCloseOnTap) {
