@@ -32,8 +32,6 @@ using namespace engine;
 
 namespace {
 
-bool layerNameGiven(const char* name) { return name != nullptr; }
-
 void releaseHandlerTable(std::map<std::string, int>& table) {
     std::map<std::string, int> handlers;
     handlers.swap(table);
@@ -400,7 +398,7 @@ void CCSLayerBase::callHandler(int handler, const std::vector<ScriptArg>& args) 
 // name), then the table.
 #define VORN_REGISTER(Op, Table, Type, Attach)                                                         \
     bool CCSLayerBase::Op(const char* name, int handler) {                                             \
-        Type* first = m_root && layerNameGiven(name) ? dynamic_cast<Type*>(getWidgetByName(name)) : nullptr; \
+        Type* first = dynamic_cast<Type*>(getWidgetByName(name)); /* null without root or name */     \
         if (!first) {                                                                                  \
             if (handler > 0) releaseScriptHandler(handler);                                            \
             return false;                                                                              \

@@ -191,7 +191,7 @@ TEST_F(TableViewTest, AReleasedDragDeceleratesAndBouncesBackIntoBounds) {
 
 TEST_F(TableViewTest, AHandlerThatRemovesTheTableDuringATapIsSafe) {
     Rows rows(5, 40);
-    CCTableView* table = makeTable(rows);
+    makeTable(rows);
     rows.removeOnTouch = true;
     step();
     touch(CCTOUCHBEGAN, 150, 290);
@@ -199,7 +199,6 @@ TEST_F(TableViewTest, AHandlerThatRemovesTheTableDuringATapIsSafe) {
     step();
     EXPECT_EQ((std::vector<std::string>{"highlight 0", "unhighlight 0", "touched 0"}), rows.events);
     EXPECT_TRUE(scene->getChildren().empty());
-    (void)table;
 }
 
 class TableViewRenderTest : public render_test::RenderFixture {};
