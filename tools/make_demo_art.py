@@ -6,6 +6,9 @@
                                        property-list format the engine reads
   backdrop.png                         a sky gradient, loaded in the background
   popup.png                            a small card shown and then released
+  tab_normal.png, tab_selected.png     the builder popup's tab images
+  bar_back.png, bar_fill.png           its progress bar's track and fill
+  open_button.png                      the button that opens it
 
 and the demo's animated character under examples/demo/res/armature:
 
@@ -307,6 +310,27 @@ def write_screens():
                 + "</dict>\n</plist>\n")
 
 
+def write_builder_art():
+    """The builder-file popup's images (the popup itself is
+    examples/demo/res/ui/builder_popup.json)."""
+    def boxed(w, h, r, fill, border):
+        def pixel(x, y):
+            outer = rounded_box(w, h, r, x, y)
+            inner = rounded_box(w - 4, h - 4, max(1, r - 2), x - 2, y - 2) if 2 <= x < w - 2 and 2 <= y < h - 2 else 0
+            shade = 1.0 - 0.25 * y / (h - 1)
+            c = [clamp(border[i] * (1 - inner) + fill[i] * shade * inner) for i in range(3)]
+            return (c[0], c[1], c[2], clamp(255 * outer))
+        return pixel
+
+    write_png(os.path.join(OUT, "tab_normal.png"), 110, 36, boxed(110, 36, 8, (50, 70, 120), (150, 170, 220)))
+    write_png(os.path.join(OUT, "tab_selected.png"), 110, 36, boxed(110, 36, 8, (240, 200, 90), (255, 240, 180)))
+    write_png(os.path.join(OUT, "open_button.png"), 84, 36, boxed(84, 36, 10, (220, 110, 50), (255, 200, 140)))
+    write_png(os.path.join(OUT, "bar_back.png"), 300, 20, boxed(300, 20, 6, (20, 25, 40), (90, 100, 130)))
+    write_png(os.path.join(OUT, "bar_fill.png"), 300, 20,
+              lambda x, y: (clamp(60 + 40 * x / 299), clamp(200 - 50 * y / 19), 90, clamp(255 * rounded_box(300, 20, 6, x, y))))
+
+
 if __name__ == "__main__":
     main()
     write_screens()
+    write_builder_art()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The run command: installs what is missing, builds, starts the demo game
 # server and the demo update server on loopback, and plays the bundled demo
-# game headless with vorn-host, saving a screenshot of frame 150 under
-# build/. Extra arguments go to vorn-host.
+# game headless with vorn-host, saving screenshots of frames 150 and 250
+# under build/. Extra arguments go to vorn-host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -27,6 +27,9 @@ for _ in $(seq 100); do [ -s "$update_port_file" ] && break; sleep 0.1; done
 if [ -s "$update_port_file" ]; then export VORN_DEMO_UPDATE_URL="http://127.0.0.1:$(cat "$update_port_file")"; fi
 
 # The picture of frame 150 (the atlas panel, the label and the backdrop).
+# Frame 250: the builder-file popup open over the screen.
 shot=build/demo-screenshot.png
-build/release/host/vorn-host --res examples/demo/res --writable build/demo-writable --screenshot "150:$shot" "$@"
-echo "run-demo: the screenshot of frame 150 is $shot"
+popup_shot=build/demo-popup.png
+build/release/host/vorn-host --res examples/demo/res --writable build/demo-writable --screenshot "150:$shot" \
+    --screenshot "250:$popup_shot" "$@"
+echo "run-demo: the screenshot of frame 150 is $shot, of frame 250 (the builder popup) $popup_shot"

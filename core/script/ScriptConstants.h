@@ -1,4 +1,6 @@
 #pragma once
+#include <climits>
+
 // Numeric constants the binding modules publish to scripts. Enumerations owned
 // by a subsystem (view levels, list directions, events) are defined here until
 // that subsystem lands, then move next to their code with the same values.
@@ -48,6 +50,15 @@ enum ModelViewLevel {
     ModelViewLevel_MessageBox = 2,
     ModelViewLevel_Lock = 3,
 };
+
+// The touch priority of a modal layer at a view level: −128 − 10 × level
+// (higher levels are asked first), clamped to the int range.
+inline int modalTouchPriority(int viewLevel) {
+    long long p = -128LL - 10LL * static_cast<long long>(viewLevel);
+    if (p < INT_MIN) return INT_MIN;
+    if (p > INT_MAX) return INT_MAX;
+    return static_cast<int>(p);
+}
 
 // Encrypt-config slots.
 #include "core/util/UserDefaultType.h"

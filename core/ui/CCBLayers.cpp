@@ -125,7 +125,7 @@ UIModelLayer* UIModelLayer::create(const char* file, const ccColor4B& color) {
 bool UIModelLayer::initLayer(const char* file, const ccColor4B& color) {
     if (!CCLayerColor::initWithColor(color)) return false;
     loadFile(file);
-    setTouchPriority(-128);
+    setTouchPriority(modalTouchPriority(ModelViewLevel_Default));
     setTouchMode(kCCTouchesOneByOne);
     setTouchEnabled(true);
     return true;

@@ -16,6 +16,7 @@
 // manager alive for the call, so a handler may close the screen.
 #include <string>
 
+#include "core/script/ScriptConstants.h"
 #include "core/ui/CCBProxyEx.h"
 #include "engine/base/ccTypes.h"
 #include "engine/builder/CCBRoles.h"
@@ -84,7 +85,7 @@ public:
     bool ccTouchBegan(engine::CCTouch* touch, engine::CCEvent* event) override;
 
 private:
-    int m_viewLevel = 0;
+    int m_viewLevel = ModelViewLevel_Default;
     bool m_clickClose = false;
 };
 

@@ -21,6 +21,7 @@
 #include "engine/control/CCControlButton.h"
 #include "engine/director/CCDirector.h"
 #include "engine/director/CCKeypadDispatcher.h"
+#include "engine/editbox/CCEditBox.h"
 #include "engine/extension/CCScrollView.h"
 #include "engine/label/CCLabelBMFont.h"
 #include "engine/label/CCLabelTTF.h"
@@ -41,9 +42,10 @@ extern "C" {
 
 using namespace engine;
 
-namespace {
+// Serves an animation manager as its delegate for one handler object (the
+// proxy's record type names it, so it is not file-local).
+namespace ccbproxy_detail {
 
-// Serves an animation manager as its delegate for one handler object.
 class ProxyAnimationRelay : public CCObject, public CCBAnimationManagerDelegate {
 public:
     ProxyAnimationRelay(LuaEventHandler* handler, CCBAnimationManager* manager)
@@ -60,6 +62,11 @@ private:
     LuaEventHandler* m_handler;    // the record retains it
     CCBAnimationManager* m_manager;  // the record retains it
 };
+
+}  // namespace ccbproxy_detail
+using ccbproxy_detail::ProxyAnimationRelay;
+
+namespace {
 
 // The loaders of the system's custom kinds.
 class CCMenuExLoader : public CCMenuLoader {
@@ -221,6 +228,34 @@ void CCBProxyEx::setCallback(CCNode* node, int handler) {
     } else {
         releaseScriptHandler(handler);  // taken by nobody
     }
+}
+
+void CCBProxyEx::handleEditEvent(CCNode* node, int handler) {
+    if (auto* box = dynamic_cast<CCEditBox*>(node)) box->registerScriptEditBoxHandler(handler);
+    else releaseScriptHandler(handler);  // taken by nobody
+}
+
+int CCBProxyEx::deliverChildren(CCNode* from, CCNode* to) {
+    if (!from || !to || from == to) return 0;
+    // Moving an ancestor of the target into the target would make a cycle.
+    for (CCNode* n = to; n; n = n->getParent()) {
+        if (n->getParent() == from) {
+            log("CCBProxyEx::deliverChildren refused: the target is inside the source");
+            return 0;
+        }
+    }
+    std::vector<CCNode*> children = from->getChildren();
+    int moved = 0;
+    for (CCNode* child : children) {
+        if (!child || child->getParent() != from) continue;  // a cleanup handler may have moved it
+        CCObjectHold keep(child);
+        int z = child->getZOrder();
+        int tag = child->getTag();
+        from->removeChild(child, false);  // keep its actions and timers
+        to->addChild(child, z, tag);
+        ++moved;
+    }
+    return moved;
 }
 
 void CCBProxyEx::dumpMemberVirables() const {
@@ -479,11 +514,50 @@ void proxyCopyParticles(CCParticleSystem* t, CCParticleSystem* s, bool withBatch
     t->setEmitterMode(s->getEmitterMode());
     if (withBatch) t->setBatchNode(s->getBatchNode());
     t->setDuration(s->getDuration());
+    t->setSourcePosition(s->getSourcePosition());
+    t->setPosVar(s->getPosVar());
     t->setLife(s->getLife());
+    t->setLifeVar(s->getLifeVar());
+    t->setAngle(s->getAngle());
+    t->setAngleVar(s->getAngleVar());
+    if (s->getEmitterMode() == kCCParticleModeRadius) {
+        t->setStartRadius(s->getStartRadius());
+        t->setStartRadiusVar(s->getStartRadiusVar());
+        t->setEndRadius(s->getEndRadius());
+        t->setEndRadiusVar(s->getEndRadiusVar());
+        t->setRotatePerSecond(s->getRotatePerSecond());
+        t->setRotatePerSecondVar(s->getRotatePerSecondVar());
+    } else {
+        t->setTangentialAccel(s->getTangentialAccel());
+        t->setTangentialAccelVar(s->getTangentialAccelVar());
+        t->setGravity(s->getGravity());
+        t->setSpeed(s->getSpeed());
+        t->setSpeedVar(s->getSpeedVar());
+        t->setRadialAccel(s->getRadialAccel());
+        t->setRadialAccelVar(s->getRadialAccelVar());
+    }
+    t->setScaleX(s->getScaleX());
+    t->setScaleY(s->getScaleY());
+    t->setRotation(s->getRotation());
+    t->setBlendAdditive(s->isBlendAdditive());
+    t->setStartSize(s->getStartSize());
+    t->setStartSizeVar(s->getStartSizeVar());
+    t->setEndSize(s->getEndSize());
+    t->setEndSizeVar(s->getEndSizeVar());
+    t->setStartColor(s->getStartColor());
+    t->setStartColorVar(s->getStartColorVar());
+    t->setEndColor(s->getEndColor());
+    t->setEndColorVar(s->getEndColorVar());
+    t->setStartSpin(s->getStartSpin());
+    t->setStartSpinVar(s->getStartSpinVar());
+    t->setEndSpin(s->getEndSpin());
+    t->setEndSpinVar(s->getEndSpinVar());
     t->setEmissionRate(s->getEmissionRate());
     t->setTotalParticles(s->getTotalParticles());  // grows the store
     t->setTexture(s->getTexture());
     t->setBlendFunc(s->getBlendFunc());
+    t->setOpacityModifyRGB(s->isOpacityModifyRGB());
+    t->setPositionType(s->getPositionType());
     t->setAutoRemoveOnFinish(s->isAutoRemoveOnFinish());
 }
 

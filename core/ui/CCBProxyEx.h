@@ -68,6 +68,14 @@ public:
     // Takes over the handler (released when no node takes it).
     void setCallback(engine::CCNode* node, int handler);
     void dumpMemberVirables() const;
+    // An edit box takes the handler as its script edit-box handler
+    // ("began", "changed", "ended", "return" with the box); any other node
+    // releases it.
+    static void handleEditEvent(engine::CCNode* node, int handler);
+    // Moves every child of `from` to `to`, in order, keeping z-order, tag,
+    // actions and timers; the number moved. Nulls, the same node, and a
+    // target inside the source (a cycle) move nothing (the last is logged).
+    static int deliverChildren(engine::CCNode* from, engine::CCNode* to);
 
     LuaEventHandler* addHandler(int handler, bool multiTouches);
     LuaEventHandler* getHandler(int handler) const;

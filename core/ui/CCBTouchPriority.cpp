@@ -9,7 +9,7 @@ using namespace engine;
 
 int calcNodePriority(CCNode* node) {
     for (CCNode* n = node; n; n = n->getParent())
-        if (auto* modal = dynamic_cast<UIModelLayer*>(n)) return modal->getViewLevel() * -10 - 128;
+        if (auto* modal = dynamic_cast<UIModelLayer*>(n)) return modalTouchPriority(modal->getViewLevel());
     return 0;
 }
 

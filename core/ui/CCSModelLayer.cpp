@@ -78,10 +78,7 @@ void CCSModelLayer::onEnter() { CCSLayerBase::onEnter(); }
 void CCSModelLayer::onExit() { CCSLayerBase::onExit(); }
 
 int CCSModelLayer::calcTouchPriority() const {
-    long long p = -128LL - 10LL * static_cast<long long>(m_viewLevel);
-    if (p < INT_MIN) return INT_MIN;
-    if (p > INT_MAX) return INT_MAX;
-    return static_cast<int>(p);
+    return modalTouchPriority(m_viewLevel);
 }
 
 void CCSModelLayer::setModelViewLevel(int level) {

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <vector>
+
+#include "engine/director/CCDrawLog.h"
+#include "engine/director/CCShaderCache.h"
 #include "engine/scene/CCSprite.h"
+#include "engine/textures/CCTexture2D.h"
 
 namespace engine {
 
@@ -86,6 +91,37 @@ CCRect CCProgressTimer::getFilledRect() const {
     CCRect f = getFilledFraction();
     const CCSize& s = getContentSize();
     return CCRect(f.origin.x * s.width, f.origin.y * s.height, f.size.width * s.width, f.size.height * s.height);
+}
+
+void CCProgressTimer::draw() {
+    if (!m_sprite || !m_sprite->getTexture() || m_percentage <= 0) return;
+    // The radial fill has no quad form: it is drawn only when full.
+    if (m_type == kCCProgressTimerTypeRadial && m_percentage < 100) return;
+    CCRect f = m_type == kCCProgressTimerTypeBar ? getFilledFraction() : CCRect(0, 0, 1, 1);
+    const ccV3F_C4B_T2F_Quad& q = m_sprite->getQuad();
+    // A point of the sprite's quad at unit coordinates (s, t), texture
+    // coordinates alike, so rotated atlas frames stay right.
+    auto at = [&q, this](float s, float t) {
+        ccV3F_C4B_T2F p = q.bl;
+        p.vertices.x = q.bl.vertices.x + s * (q.br.vertices.x - q.bl.vertices.x) + t * (q.tl.vertices.x - q.bl.vertices.x);
+        p.vertices.y = q.bl.vertices.y + s * (q.br.vertices.y - q.bl.vertices.y) + t * (q.tl.vertices.y - q.bl.vertices.y);
+        p.texCoords.u = q.bl.texCoords.u + s * (q.br.texCoords.u - q.bl.texCoords.u) + t * (q.tl.texCoords.u - q.bl.texCoords.u);
+        p.texCoords.v = q.bl.texCoords.v + s * (q.br.texCoords.v - q.bl.texCoords.v) + t * (q.tl.texCoords.v - q.bl.texCoords.v);
+        const ccColor3B& c = getDisplayedColor();
+        p.colors.r = static_cast<uint8_t>(p.colors.r * c.r / 255);
+        p.colors.g = static_cast<uint8_t>(p.colors.g * c.g / 255);
+        p.colors.b = static_cast<uint8_t>(p.colors.b * c.b / 255);
+        p.colors.a = static_cast<uint8_t>(p.colors.a * getDisplayedOpacity() / 255);
+        CCPoint w = currentTransform().apply(CCPoint(p.vertices.x, p.vertices.y));
+        p.vertices.x = w.x;
+        p.vertices.y = w.y;
+        return p;
+    };
+    float x0 = f.origin.x, y0 = f.origin.y, x1 = x0 + f.size.width, y1 = y0 + f.size.height;
+    if (x1 <= x0 || y1 <= y0) return;
+    std::vector<ccV3F_C4B_T2F> v{at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1)};
+    CCDrawLog::drawPrimitives(this, kCCShader_PositionTextureColor, m_sprite->getTexture()->getName(),
+                              m_sprite->getBlendFunc(), VORN_GL_TRIANGLE_STRIP, v);
 }
 
 }  // namespace engine

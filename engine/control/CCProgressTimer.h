@@ -10,6 +10,10 @@
 // [0, 1]. Midpoint (0, 0) with rate (1, 0) fills from left to right.
 // Radial type: the type is kept, and the shown fraction is the percentage
 // (no geometry). getFilledRect() is the bar's rectangle in node space.
+//
+// Drawing: the bar type draws the shown part of the sprite's quad (texture
+// coordinates alike); the radial type draws the whole sprite when full and
+// nothing before.
 #include "engine/base/CCGeometry.h"
 #include "engine/scene/CCNodeRGBA.h"
 
@@ -44,6 +48,8 @@ public:
     // scaled by the fraction along x for the radial type).
     CCRect getFilledFraction() const;
     CCRect getFilledRect() const;
+
+    void draw() override;
 
 private:
     CCProgressTimerType m_type = kCCProgressTimerTypeRadial;

@@ -199,8 +199,9 @@ TEST_F(ProxyTest, TypeNamesAndTypedPushesAgree) {
         int top = lua_gettop(L);
         EXPECT_EQ(1, CCBProxyEx::nodeToTypeForLua(L, c.node, c.type));
         if (std::string(c.type) != "No Support" && std::string(c.type) != "CCMenuItemSprite" &&
-            std::string(c.type) != "CCMenuItemToggle")
+            std::string(c.type) != "CCMenuItemToggle") {
             EXPECT_EQ(c.node, toluaNativePointer(L, -1));
+        }
         lua_settop(L, top);
     }
     EXPECT_EQ(nullptr, CCBProxyEx::getNodeTypeName(nullptr));

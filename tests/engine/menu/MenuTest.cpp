@@ -89,7 +89,9 @@ TEST_F(MenuTest, TouchSequencesActivateOnlyWhenReleasedOnTheItem) {
         target->senders.clear();
         for (const Step& s : c.steps) touch(s.phase, s.x, s.y);
         EXPECT_EQ(c.activations, target->senders.size());
-        if (!target->senders.empty()) EXPECT_EQ(item, target->senders[0]);
+        if (!target->senders.empty()) {
+            EXPECT_EQ(item, target->senders[0]);
+        }
         EXPECT_EQ(kCCMenuStateWaiting, menu->getState());
         EXPECT_FALSE(item->isSelected());
         EXPECT_EQ(nullptr, menu->getSelectedItem());

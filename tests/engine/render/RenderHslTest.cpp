@@ -109,7 +109,9 @@ TEST_F(RenderHslTest, ShiftsAndTheBlendEquationReachThePixels) {
     EXPECT_TRUE(near(fb.pixelAtGL(520, 120), ccc4(255, 0, 255, 255)));
     EXPECT_TRUE(near(fb.pixelAtGL(150, 120), kRed));  // outside the strips
     for (const CCDrawCall& call : CCDrawLog::entries())
-        if (call.node == green) EXPECT_FLOAT_EQ(call.uniforms.at("AddHue")[0], 1.0f / 3.0f);
+        if (call.node == green) {
+            EXPECT_FLOAT_EQ(call.uniforms.at("AddHue")[0], 1.0f / 3.0f);
+        }
 }
 
 }  // namespace

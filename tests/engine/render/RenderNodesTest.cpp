@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "engine/control/CCProgressTimer.h"
 #include "engine/label/CCLabelAtlas.h"
 #include "engine/label/CCLabelBMFont.h"
 #include "engine/label/CCLabelTTF.h"
@@ -75,6 +76,40 @@ TEST_F(RenderNodesTest, SpriteRotatedAndScaledPutsEachTexelWhereItBelongs) {
     pic = frame();
     EXPECT_TRUE(near2(pic.pixelAtGL(210, 210), kRed));
     EXPECT_TRUE(near2(pic.pixelAtGL(190, 210), kGreen));
+}
+
+TEST_F(RenderNodesTest, ProgressTimersDrawTheShownPartOfTheirSprite) {
+    CCProgressTimer* bar = CCProgressTimer::create(CCSprite::createWithTexture(texture(4, 4, quadrant)));
+    bar->setType(kCCProgressTimerTypeBar);
+    bar->setPosition(200, 200);
+    bar->setScale(10);  // 40×40 on screen, centred on (200, 200)
+    scene->addChild(bar);
+    struct Case {
+        CCProgressTimerType type;
+        CCPoint midpoint, rate;
+        float percentage;
+        ccColor4B topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Case cases[] = {
+        {kCCProgressTimerTypeBar, CCPoint(0, 0), CCPoint(1, 0), 50, kRed, kBlack, kBlue, kBlack},   // left half
+        {kCCProgressTimerTypeBar, CCPoint(1, 0), CCPoint(1, 0), 50, kBlack, kGreen, kBlack, kWhite},  // right half
+        {kCCProgressTimerTypeBar, CCPoint(0, 0), CCPoint(0, 1), 50, kBlack, kBlack, kBlue, kWhite},   // bottom half
+        {kCCProgressTimerTypeBar, CCPoint(0, 0), CCPoint(1, 0), 0, kBlack, kBlack, kBlack, kBlack},
+        {kCCProgressTimerTypeRadial, CCPoint(0.5f, 0.5f), CCPoint(1, 1), 50, kBlack, kBlack, kBlack, kBlack},
+        {kCCProgressTimerTypeRadial, CCPoint(0.5f, 0.5f), CCPoint(1, 1), 100, kRed, kGreen, kBlue, kWhite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percentage);
+        bar->setType(c.type);
+        bar->setMidpoint(c.midpoint);
+        bar->setBarChangeRate(c.rate);
+        bar->setPercentage(c.percentage);
+        CCFrameBuffer pic = frame();
+        EXPECT_TRUE(near2(pic.pixelAtGL(190, 210), c.topLeft));
+        EXPECT_TRUE(near2(pic.pixelAtGL(210, 210), c.topRight));
+        EXPECT_TRUE(near2(pic.pixelAtGL(190, 190), c.bottomLeft));
+        EXPECT_TRUE(near2(pic.pixelAtGL(210, 190), c.bottomRight));
+    }
 }
 
 TEST_F(RenderNodesTest, RotatedAtlasFrameShowsUpright) {
@@ -161,7 +196,9 @@ TEST_F(RenderNodesTest, LabelInkLiesInItsBoxInItsColour) {
                 ++outside;
             if (c.r == 255 && c.g == 200 && c.b == 0) ++solid;
             // Anti-aliased edges are the colour at a lower coverage.
-            if (c.r >= 64) EXPECT_NEAR(c.g * 255.0 / c.r, 200, 6);
+            if (c.r >= 64) {
+                EXPECT_NEAR(c.g * 255.0 / c.r, 200, 6);
+            }
             EXPECT_EQ(c.b, 0);
         }
     EXPECT_GT(inked, 100);

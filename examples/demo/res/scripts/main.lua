@@ -45,6 +45,8 @@ require("effects_demo").start(scene)
 local lists_demo = require("lists_demo").start(scene)
 local screens_demo = require("screens_demo")
 screens_demo.start(scene)
+local builder_demo = require("builder_demo")
+builder_demo.start(scene)
 
 -- Messages travel as packed binary records; show one round trip.
 local record = struct.pack("<I2I4s", 42, 1000, "hello")
@@ -109,12 +111,14 @@ entry = director:getScheduler():scheduleScriptFunc(function(dt)
     -- --fast: give up after 20 s of real time).
     local waited = (FuncHelperUtil:getTickCount() - startTick) % 4294967296
     if elapsed >= 3.0 and ((pathAnswered and net_demo.done and update_demo.done and texture_demo.done
-                            and layout_demo.done and armature_demo.done and lists_demo.done and screens_demo.done)
+                            and layout_demo.done and armature_demo.done and lists_demo.done and screens_demo.done
+                            and builder_demo.done)
                            or waited >= 20000) then
         print("[demo] textures: " .. tostring(texture_demo.done or "timed out"))
         print("[demo] layout: " .. tostring(layout_demo.done or "timed out"))
         print("[demo] armature: " .. tostring(armature_demo.done or "timed out"))
         print("[demo] screens: " .. tostring(screens_demo.done or "timed out"))
+        print("[demo] builder: " .. tostring(builder_demo.done or "timed out"))
         print("[demo] net: " .. tostring(net_demo.done or "timed out"))
         print("[demo] update: " .. tostring(update_demo.done or "timed out"))
         director:getScheduler():unscheduleScriptEntry(entry)
