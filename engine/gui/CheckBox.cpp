@@ -12,7 +12,7 @@ const int kCheckBoxImageZ = -1;
 CheckBox::CheckBox() = default;
 
 CheckBox::~CheckBox() {
-    removeAllStatusNodes();
+    if (!m_statusNodes.empty()) removeAllStatusNodes();
     releaseScriptHandler(m_checkBoxScriptHandler);
 }
 
