@@ -107,7 +107,7 @@ protected:
     void showState();
     CCNode* replaceRenderer(CCNode* old);
 
-    CCNode* m_normalRenderer = nullptr;    // renderer nodes
+    CCNode* m_normalRenderer = nullptr;    // renderer nodes (null until made)
     CCNode* m_pressedRenderer = nullptr;
     CCNode* m_disabledRenderer = nullptr;
     CCLabelTTF* m_titleRenderer = nullptr;

@@ -94,7 +94,7 @@ protected:
     void unSelectedEvent();
     void sendCheckBoxEvent(CheckBoxEventType type);
 
-    CCNode* m_backGroundRenderer = nullptr;  // renderer nodes
+    CCNode* m_backGroundRenderer = nullptr;  // renderer nodes (null until made)
     CCNode* m_backGroundSelectedRenderer = nullptr;
     CCNode* m_frontCrossRenderer = nullptr;
     CCNode* m_backGroundDisabledRenderer = nullptr;

@@ -46,7 +46,7 @@ public:
     void rendererTextureArrived(CCNode* renderer) override;
 
 protected:
-    CCNode* m_imageRenderer = nullptr;  // renderer node
+    CCNode* m_imageRenderer = nullptr;  // renderer node (null until made)
     std::string m_textureFile;
     TextureResType m_textureType = UI_TEX_TYPE_LOCAL;
     CCSize m_imageTextureSize;

@@ -88,7 +88,7 @@ protected:
     int m_direction = LoadingBarTypeLeft;
     int m_percent = 100;
     float m_totalLength = 0;
-    CCNode* m_barRenderer = nullptr;  // renderer node (sprite or nine-slice sprite)
+    CCNode* m_barRenderer = nullptr;  // renderer node (sprite or nine-slice sprite; null until made)
     TextureResType m_textureType = UI_TEX_TYPE_LOCAL;
     CCSize m_barTextureSize;
     bool m_scale9Enabled = false;

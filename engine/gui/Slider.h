@@ -87,7 +87,7 @@ protected:
     void showBallState();
     void percentChangedEvent();
 
-    CCNode* m_barRenderer = nullptr;  // renderer nodes
+    CCNode* m_barRenderer = nullptr;  // renderer nodes (null until made)
     CCNode* m_progressBarRenderer = nullptr;
     CCNode* m_ballNormalRenderer = nullptr;
     CCNode* m_ballPressedRenderer = nullptr;
