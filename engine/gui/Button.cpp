@@ -39,16 +39,38 @@ bool Button::init() {
 }
 
 void Button::initRenderer() {
-    m_normalRenderer = widgetCreateImageRenderer(false);
-    m_pressedRenderer = widgetCreateImageRenderer(false);
-    m_disabledRenderer = widgetCreateImageRenderer(false);
-    m_titleRenderer = CCLabelTTF::create();
-    addRendererNode(m_normalRenderer, kButtonImageZ);
-    addRendererNode(m_pressedRenderer, kButtonImageZ);
-    addRendererNode(m_disabledRenderer, kButtonImageZ);
-    addRendererNode(m_titleRenderer, kButtonTitleZ);
+    // The images and the title are made on first use; their places in the
+    // drawing order among the button's children are taken now, as if they
+    // had been added here.
+    m_imageArrival = CCNode::takeOrderOfArrival();
+    CCNode::takeOrderOfArrival();
+    CCNode::takeOrderOfArrival();
+    m_titleArrival = CCNode::takeOrderOfArrival();
+}
+
+void Button::makeImageRenderers() {
+    if (m_normalRenderer) return;
+    m_normalRenderer = widgetCreateImageRenderer(m_scale9Enabled);
+    m_pressedRenderer = widgetCreateImageRenderer(m_scale9Enabled);
+    m_disabledRenderer = widgetCreateImageRenderer(m_scale9Enabled);
+    CCNode* images[] = {m_normalRenderer, m_pressedRenderer, m_disabledRenderer};
+    for (int i = 0; i < 3; ++i) {
+        addRendererNode(images[i], kButtonImageZ);
+        images[i]->setOrderOfArrival(m_imageArrival + static_cast<uint64_t>(i));
+    }
     m_pressedRenderer->setVisible(false);
     m_disabledRenderer->setVisible(false);
+    showState();
+}
+
+void Button::makeTitleLabel() {
+    if (m_titleRenderer) return;
+    m_titleRenderer = CCLabelTTF::create();
+    addRendererNode(m_titleRenderer, kButtonTitleZ);
+    m_titleRenderer->setOrderOfArrival(m_titleArrival);
+    const CCSize& size = getContentSize();
+    m_titleRenderer->setPosition(CCPoint(size.width * 0.5f, size.height * 0.5f));
+    m_titleRenderer->setScale(titleZoom());
 }
 
 // ---- images
@@ -62,6 +84,7 @@ void Button::loadTextures(const std::string& normal, const std::string& pressed,
 
 void Button::loadTextureNormal(const std::string& normal, TextureResType type) {
     if (normal.empty()) return;
+    imageRenderers();
     m_normalFile = normal;
     m_normalType = type;
     widgetLoadRendererTexture(m_normalRenderer, normal, type, m_capInsetsNormal);
@@ -72,6 +95,7 @@ void Button::loadTextureNormal(const std::string& normal, TextureResType type) {
 
 void Button::loadTexturePressed(const std::string& pressed, TextureResType type) {
     if (pressed.empty()) return;
+    imageRenderers();
     m_pressedFile = pressed;
     m_pressedType = type;
     widgetLoadRendererTexture(m_pressedRenderer, pressed, type, m_capInsetsPressed);
@@ -82,6 +106,7 @@ void Button::loadTexturePressed(const std::string& pressed, TextureResType type)
 
 void Button::loadTextureDisabled(const std::string& disabled, TextureResType type) {
     if (disabled.empty()) return;
+    imageRenderers();
     m_disabledFile = disabled;
     m_disabledType = type;
     widgetLoadRendererTexture(m_disabledRenderer, disabled, type, m_capInsetsDisabled);
@@ -117,6 +142,7 @@ CCNode* Button::replaceRenderer(CCNode* old) {
 
 void Button::setScale9Enabled(bool enabled) {
     if (enabled == m_scale9Enabled) return;
+    imageRenderers();
     m_scale9Enabled = enabled;
     m_normalRenderer = replaceRenderer(m_normalRenderer);
     m_pressedRenderer = replaceRenderer(m_pressedRenderer);
@@ -151,17 +177,17 @@ void Button::setCapInsets(const CCRect& capInsets) {
 
 void Button::setCapInsetsNormalRenderer(const CCRect& capInsets) {
     m_capInsetsNormal = capInsets;
-    widgetSetRendererCapInsets(m_normalRenderer, capInsets);
+    if (m_normalRenderer) widgetSetRendererCapInsets(m_normalRenderer, capInsets);
 }
 
 void Button::setCapInsetsPressedRenderer(const CCRect& capInsets) {
     m_capInsetsPressed = capInsets;
-    widgetSetRendererCapInsets(m_pressedRenderer, capInsets);
+    if (m_pressedRenderer) widgetSetRendererCapInsets(m_pressedRenderer, capInsets);
 }
 
 void Button::setCapInsetsDisabledRenderer(const CCRect& capInsets) {
     m_capInsetsDisabled = capInsets;
-    widgetSetRendererCapInsets(m_disabledRenderer, capInsets);
+    if (m_disabledRenderer) widgetSetRendererCapInsets(m_disabledRenderer, capInsets);
 }
 
 void Button::setPressedActionEnabled(bool enabled) {
@@ -179,33 +205,42 @@ void Button::onSizeChanged() {
 
 void Button::fitRenderers() {
     const CCSize& size = getContentSize();
-    bool empty = size.width <= 0 || size.height <= 0;
-    // Every image covers the button; the normal one at its natural size
-    // while the button ignores content adaptation.
-    widgetFitImageRenderer(m_normalRenderer, empty || (m_ignoreSize && !m_scale9Enabled), size);
-    widgetFitImageRenderer(m_pressedRenderer, empty, size);
-    widgetFitImageRenderer(m_disabledRenderer, empty, size);
+    if (m_normalRenderer) {
+        bool empty = size.width <= 0 || size.height <= 0;
+        // Every image covers the button; the normal one at its natural size
+        // while the button ignores content adaptation.
+        widgetFitImageRenderer(m_normalRenderer, empty || (m_ignoreSize && !m_scale9Enabled), size);
+        widgetFitImageRenderer(m_pressedRenderer, empty, size);
+        widgetFitImageRenderer(m_disabledRenderer, empty, size);
+    }
     if (m_titleRenderer) m_titleRenderer->setPosition(CCPoint(size.width * 0.5f, size.height * 0.5f));
 }
 
+float Button::titleZoom() const {
+    bool pressed = m_enabled && m_bright && m_brightStyle == BRIGHT_HIGHLIGHT;
+    return pressed && m_pressedActionEnabled ? kPressedZoom : 1.0f;
+}
+
 void Button::showState() {
-    if (!m_normalRenderer) return;
+    if (!m_normalRenderer && !m_titleRenderer) return;  // nothing made yet
     int state = kButtonShowsNormal;
     if (!m_enabled || !m_bright) state = kButtonShowsDisabled;
     else if (m_brightStyle == BRIGHT_HIGHLIGHT) state = kButtonShowsPressed;
-    bool hasPressed = !m_pressedFile.empty();
-    bool hasDisabled = !m_disabledFile.empty();
-    CCNode* shown = m_normalRenderer;
-    if (state == kButtonShowsPressed && hasPressed) shown = m_pressedRenderer;
-    if (state == kButtonShowsDisabled && hasDisabled) shown = m_disabledRenderer;
     fitRenderers();
-    m_normalRenderer->setVisible(shown == m_normalRenderer);
-    m_pressedRenderer->setVisible(shown == m_pressedRenderer);
-    m_disabledRenderer->setVisible(shown == m_disabledRenderer);
-    float zoom = (state == kButtonShowsPressed && m_pressedActionEnabled) ? kPressedZoom : 1.0f;
-    if (zoom != 1.0f) {
-        shown->setScaleX(shown->getScaleX() * zoom);
-        shown->setScaleY(shown->getScaleY() * zoom);
+    float zoom = titleZoom();
+    if (m_normalRenderer) {
+        bool hasPressed = !m_pressedFile.empty();
+        bool hasDisabled = !m_disabledFile.empty();
+        CCNode* shown = m_normalRenderer;
+        if (state == kButtonShowsPressed && hasPressed) shown = m_pressedRenderer;
+        if (state == kButtonShowsDisabled && hasDisabled) shown = m_disabledRenderer;
+        m_normalRenderer->setVisible(shown == m_normalRenderer);
+        m_pressedRenderer->setVisible(shown == m_pressedRenderer);
+        m_disabledRenderer->setVisible(shown == m_disabledRenderer);
+        if (zoom != 1.0f) {
+            shown->setScaleX(shown->getScaleX() * zoom);
+            shown->setScaleY(shown->getScaleY() * zoom);
+        }
     }
     if (m_titleRenderer) m_titleRenderer->setScale(zoom);
 }
@@ -216,14 +251,22 @@ void Button::onPressStateChangedToDisabled() { showState(); }
 
 // ---- title
 
-void Button::setTitleText(const std::string& text) { m_titleRenderer->setString(text.c_str()); }
-std::string Button::getTitleText() const { return m_titleRenderer->getString(); }
-void Button::setTitleColor(const ccColor3B& color) { m_titleRenderer->setColor(color); }
-const ccColor3B& Button::getTitleColor() const { return m_titleRenderer->getColor(); }
-void Button::setTitleFontSize(float size) { m_titleRenderer->setFontSize(size); }
-float Button::getTitleFontSize() const { return m_titleRenderer->getFontSize(); }
-void Button::setTitleFontName(const char* fontName) { m_titleRenderer->setFontName(fontName ? fontName : ""); }
-const char* Button::getTitleFontName() const { return m_titleRenderer->getFontName(); }
+// A button without a title has no label yet: setting what a fresh label
+// already has (no text, white) makes none.
+void Button::setTitleText(const std::string& text) {
+    if (!m_titleRenderer && text.empty()) return;
+    titleLabel()->setString(text.c_str());
+}
+std::string Button::getTitleText() const { return m_titleRenderer ? m_titleRenderer->getString() : std::string(); }
+void Button::setTitleColor(const ccColor3B& color) {
+    if (!m_titleRenderer && color.r == 255 && color.g == 255 && color.b == 255) return;
+    titleLabel()->setColor(color);
+}
+const ccColor3B& Button::getTitleColor() const { return titleLabel()->getColor(); }
+void Button::setTitleFontSize(float size) { titleLabel()->setFontSize(size); }
+float Button::getTitleFontSize() const { return titleLabel()->getFontSize(); }
+void Button::setTitleFontName(const char* fontName) { titleLabel()->setFontName(fontName ? fontName : ""); }
+const char* Button::getTitleFontName() const { return titleLabel()->getFontName(); }
 
 // ---- cool-down
 
@@ -255,10 +298,12 @@ void Button::copySpecialProperties(Widget* model) {
     loadTextureNormal(other->m_normalFile, other->m_normalType);
     loadTexturePressed(other->m_pressedFile, other->m_pressedType);
     loadTextureDisabled(other->m_disabledFile, other->m_disabledType);
-    setTitleText(other->getTitleText());
-    setTitleFontName(other->getTitleFontName());
-    setTitleFontSize(other->getTitleFontSize());
-    setTitleColor(other->getTitleColor());
+    if (other->m_titleRenderer || m_titleRenderer) {  // two fresh titles are alike
+        setTitleText(other->getTitleText());
+        setTitleFontName(other->getTitleFontName());
+        setTitleFontSize(other->getTitleFontSize());
+        setTitleColor(other->getTitleColor());
+    }
     setPressedActionEnabled(other->m_pressedActionEnabled);
     setCoolTime(other->m_coolTime);
 }

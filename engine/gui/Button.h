@@ -17,6 +17,7 @@
 // "============coolFinishd=============". The button's own events ignore the
 // flag; listeners that want a cool-down ask isCooling() and call
 // startCooling(). Main thread only.
+#include <cstdint>
 #include <string>
 
 #include "engine/gui/ImageViewTextures.h"
@@ -71,7 +72,7 @@ public:
     float getTitleFontSize() const;
     void setTitleFontName(const char* fontName);
     const char* getTitleFontName() const;
-    CCLabelTTF* getTitleRenderer() const { return m_titleRenderer; }
+    CCLabelTTF* getTitleRenderer() const { return titleLabel(); }
 
     // ---- cool-down
     void setCoolTime(float seconds);  // negative counts as 0
@@ -80,14 +81,16 @@ public:
     void startCooling();
 
     // The renderers (for tests and subclasses).
-    CCNode* getNormalRenderer() const { return m_normalRenderer; }
-    CCNode* getPressedRenderer() const { return m_pressedRenderer; }
-    CCNode* getDisabledRenderer() const { return m_disabledRenderer; }
+    // The image and title nodes are made on first use (a button that never
+    // gets an image or a title keeps none); asking for one makes it.
+    CCNode* getNormalRenderer() const { return imageRenderers(), m_normalRenderer; }
+    CCNode* getPressedRenderer() const { return imageRenderers(), m_pressedRenderer; }
+    CCNode* getDisabledRenderer() const { return imageRenderers(), m_disabledRenderer; }
 
     std::string getDescription() const override { return "Button"; }
     const char* getScriptTypeName() const override { return "Button"; }
     void initRenderer() override;
-    CCNode* getVirtualRenderer() override { return m_normalRenderer; }
+    CCNode* getVirtualRenderer() override { return imageRenderers(), m_normalRenderer; }
     CCSize getVirtualRendererSize() const override { return m_normalTextureSize; }
     void ignoreContentAdaptWithSize(bool ignore) override;
     void onSizeChanged() override;
@@ -104,7 +107,7 @@ protected:
     void showState();
     CCNode* replaceRenderer(CCNode* old);
 
-    CCNode* m_normalRenderer = nullptr;    // renderer nodes
+    CCNode* m_normalRenderer = nullptr;    // renderer nodes (null until made)
     CCNode* m_pressedRenderer = nullptr;
     CCNode* m_disabledRenderer = nullptr;
     CCLabelTTF* m_titleRenderer = nullptr;
@@ -119,6 +122,24 @@ protected:
     bool m_pressedActionEnabled = false;
     float m_coolTime = 0;
     bool m_cooling = false;
+
+private:
+    // Makes the three images (as initRenderer once made them, in the draw
+    // order reserved then) and brings them to the button's state.
+    void imageRenderers() const {
+        if (!m_normalRenderer) const_cast<Button*>(this)->makeImageRenderers();
+    }
+    CCLabelTTF* titleLabel() const {
+        if (!m_titleRenderer) const_cast<Button*>(this)->makeTitleLabel();
+        return m_titleRenderer;
+    }
+    void makeImageRenderers();
+    void makeTitleLabel();
+    // The title's scale for the state shown (the press zoom or 1).
+    float titleZoom() const;
+
+    uint64_t m_imageArrival = 0;  // the images' reserved arrival stamps (three)
+    uint64_t m_titleArrival = 0;  // the title's reserved arrival stamp
 };
 
 }  // namespace engine

@@ -12,7 +12,7 @@ const int kCheckBoxImageZ = -1;
 CheckBox::CheckBox() = default;
 
 CheckBox::~CheckBox() {
-    removeAllStatusNodes();
+    if (!m_statusNodes.empty()) removeAllStatusNodes();
     releaseScriptHandler(m_checkBoxScriptHandler);
 }
 
@@ -32,12 +32,24 @@ bool CheckBox::init() {
 }
 
 void CheckBox::initRenderer() {
+    // Made on first use; their places in the drawing order are taken now.
+    m_imageArrival = CCNode::takeOrderOfArrival();
+    for (int i = 1; i < kImages; ++i) CCNode::takeOrderOfArrival();
+}
+
+void CheckBox::makeImageRenderers() {
+    if (m_backGroundRenderer) return;
     m_backGroundRenderer = widgetCreateImageRenderer(false);
     m_backGroundSelectedRenderer = widgetCreateImageRenderer(false);
     m_frontCrossRenderer = widgetCreateImageRenderer(false);
     m_backGroundDisabledRenderer = widgetCreateImageRenderer(false);
     m_frontCrossDisabledRenderer = widgetCreateImageRenderer(false);
-    for (int i = 0; i < kImages; ++i) addRendererNode(imageRenderer(i), kCheckBoxImageZ);
+    for (int i = 0; i < kImages; ++i) {
+        addRendererNode(imageRenderer(i), kCheckBoxImageZ);
+        imageRenderer(i)->setOrderOfArrival(m_imageArrival + static_cast<uint64_t>(i));
+    }
+    fitImages();
+    showState();
 }
 
 CCNode* CheckBox::imageRenderer(int which) const {
@@ -81,6 +93,7 @@ void CheckBox::loadTextureFrontCrossDisabled(const std::string& file, TextureRes
 
 void CheckBox::loadImage(int which, const std::string& file, TextureResType type) {
     if (file.empty()) return;
+    imageRenderers();
     m_files[which] = file;
     m_types[which] = type;
     CCNode* renderer = imageRenderer(which);
@@ -106,6 +119,11 @@ void CheckBox::rendererTextureArrived(CCNode* renderer) {
 
 void CheckBox::onSizeChanged() {
     Widget::onSizeChanged();
+    fitImages();
+}
+
+void CheckBox::fitImages() {
+    if (!m_backGroundRenderer) return;
     const CCSize& size = getContentSize();
     bool empty = size.width <= 0 || size.height <= 0;
     // While the box ignores its size every image keeps its own (centred);

@@ -14,6 +14,7 @@
 // (a tap or setSelectedState) updates them, and attaching one sets its
 // visibility at once. The box retains them; a node that contains the box
 // is refused (it would keep itself alive). Main thread only.
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,16 +62,18 @@ public:
     void addEventListenerCheckBoxScript(int handler);
 
     // The renderers (for tests and subclasses).
-    CCNode* getBackGroundRenderer() const { return m_backGroundRenderer; }
-    CCNode* getBackGroundSelectedRenderer() const { return m_backGroundSelectedRenderer; }
-    CCNode* getFrontCrossRenderer() const { return m_frontCrossRenderer; }
-    CCNode* getBackGroundDisabledRenderer() const { return m_backGroundDisabledRenderer; }
-    CCNode* getFrontCrossDisabledRenderer() const { return m_frontCrossDisabledRenderer; }
+    // The image nodes are made on first use (a box that never gets an image
+    // keeps none); asking for one makes them.
+    CCNode* getBackGroundRenderer() const { return imageRenderers(), m_backGroundRenderer; }
+    CCNode* getBackGroundSelectedRenderer() const { return imageRenderers(), m_backGroundSelectedRenderer; }
+    CCNode* getFrontCrossRenderer() const { return imageRenderers(), m_frontCrossRenderer; }
+    CCNode* getBackGroundDisabledRenderer() const { return imageRenderers(), m_backGroundDisabledRenderer; }
+    CCNode* getFrontCrossDisabledRenderer() const { return imageRenderers(), m_frontCrossDisabledRenderer; }
 
     std::string getDescription() const override { return "CheckBox"; }
     const char* getScriptTypeName() const override { return "CheckBox"; }
     void initRenderer() override;
-    CCNode* getVirtualRenderer() override { return m_backGroundRenderer; }
+    CCNode* getVirtualRenderer() override { return imageRenderers(), m_backGroundRenderer; }
     CCSize getVirtualRendererSize() const override { return m_backGroundTextureSize; }
     void onSizeChanged() override;
     void onTouchEnded(CCTouch* touch, CCEvent* event) override;
@@ -91,7 +94,7 @@ protected:
     void unSelectedEvent();
     void sendCheckBoxEvent(CheckBoxEventType type);
 
-    CCNode* m_backGroundRenderer = nullptr;  // renderer nodes
+    CCNode* m_backGroundRenderer = nullptr;  // renderer nodes (null until made)
     CCNode* m_backGroundSelectedRenderer = nullptr;
     CCNode* m_frontCrossRenderer = nullptr;
     CCNode* m_backGroundDisabledRenderer = nullptr;
@@ -106,6 +109,17 @@ protected:
     CCObject* m_checkBoxListener = nullptr;  // not retained
     SEL_SelectedStateEvent m_checkBoxSelector = nullptr;
     int m_checkBoxScriptHandler = 0;
+
+private:
+    // Makes the five images (as initRenderer once made them, in the draw
+    // order reserved then) and brings them to the box's state.
+    void imageRenderers() const {
+        if (!m_backGroundRenderer) const_cast<CheckBox*>(this)->makeImageRenderers();
+    }
+    void makeImageRenderers();
+    void fitImages();
+
+    uint64_t m_imageArrival = 0;  // the images' reserved arrival stamps (five)
 };
 
 }  // namespace engine

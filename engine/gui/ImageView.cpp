@@ -32,12 +32,21 @@ bool ImageView::init() {
 }
 
 void ImageView::initRenderer() {
-    m_imageRenderer = widgetCreateImageRenderer(false);
+    // Made on first use; its place in the drawing order is taken now.
+    m_imageArrival = CCNode::takeOrderOfArrival();
+}
+
+void ImageView::makeImageRenderer() {
+    if (m_imageRenderer) return;
+    m_imageRenderer = widgetCreateImageRenderer(m_scale9Enabled);
     addRendererNode(m_imageRenderer, kImageViewRendererZ);
+    m_imageRenderer->setOrderOfArrival(m_imageArrival);
+    widgetFitImageRenderer(m_imageRenderer, m_ignoreSize && !m_scale9Enabled, getContentSize());
 }
 
 void ImageView::loadTexture(const std::string& file, TextureResType type) {
     if (file.empty()) return;
+    imageRendererNode();
     m_textureFile = file;
     m_textureType = type;
     m_textureRectSet = false;
@@ -54,6 +63,7 @@ void ImageView::rendererTextureArrived(CCNode* renderer) {
 }
 
 void ImageView::setTextureRect(const CCRect& rect) {
+    if (!m_imageRenderer) return;  // no image: no texture to cut
     auto* sprite = cachedCast<CCSprite>(m_imageRenderer);
     if (!sprite || m_scale9Enabled || !sprite->getTexture()) return;
     sprite->setTextureRect(rect);
@@ -65,6 +75,7 @@ void ImageView::setTextureRect(const CCRect& rect) {
 
 void ImageView::setScale9Enabled(bool enabled) {
     if (enabled == m_scale9Enabled) return;
+    imageRendererNode();
     m_scale9Enabled = enabled;
     removeRendererNode(m_imageRenderer, true);
     m_imageRenderer = widgetCreateImageRenderer(enabled);
@@ -84,12 +95,12 @@ void ImageView::ignoreContentAdaptWithSize(bool ignore) {
 
 void ImageView::setCapInsets(const CCRect& capInsets) {
     m_capInsets = capInsets;
-    widgetSetRendererCapInsets(m_imageRenderer, capInsets);
+    if (m_imageRenderer) widgetSetRendererCapInsets(m_imageRenderer, capInsets);
 }
 
 void ImageView::onSizeChanged() {
     Widget::onSizeChanged();
-    widgetFitImageRenderer(m_imageRenderer, m_ignoreSize && !m_scale9Enabled, getContentSize());
+    if (m_imageRenderer) widgetFitImageRenderer(m_imageRenderer, m_ignoreSize && !m_scale9Enabled, getContentSize());
 }
 
 Widget* ImageView::createCloneInstance() { return ImageView::create(); }

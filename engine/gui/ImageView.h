@@ -4,6 +4,7 @@
 // While it ignores content adaptation (the default; nine-slice stops
 // ignoring, turning it off restores the earlier choice) its size is the
 // image's. Main thread only.
+#include <cstdint>
 #include <string>
 
 #include "engine/gui/ImageViewTextures.h"
@@ -34,7 +35,9 @@ public:
     std::string getDescription() const override { return "ImageView"; }
     const char* getScriptTypeName() const override { return "ImageView"; }
     void initRenderer() override;
-    CCNode* getVirtualRenderer() override { return m_imageRenderer; }
+    // The image node is made on first use (an image view that never gets an
+    // image keeps none); asking for it makes it.
+    CCNode* getVirtualRenderer() override { return imageRendererNode(); }
     CCSize getVirtualRendererSize() const override { return m_imageTextureSize; }
     void ignoreContentAdaptWithSize(bool ignore) override;
     void onSizeChanged() override;
@@ -43,7 +46,7 @@ public:
     void rendererTextureArrived(CCNode* renderer) override;
 
 protected:
-    CCNode* m_imageRenderer = nullptr;  // renderer node
+    CCNode* m_imageRenderer = nullptr;  // renderer node (null until made)
     std::string m_textureFile;
     TextureResType m_textureType = UI_TEX_TYPE_LOCAL;
     CCSize m_imageTextureSize;
@@ -52,6 +55,17 @@ protected:
     CCRect m_capInsets;
     CCRect m_textureRect;  // as set by setTextureRect
     bool m_textureRectSet = false;
+
+private:
+    CCNode* imageRendererNode() {
+        if (!m_imageRenderer) makeImageRenderer();
+        return m_imageRenderer;
+    }
+    // Makes the image (as initRenderer once made it, in the draw order
+    // reserved then) and fits it to the view.
+    void makeImageRenderer();
+
+    uint64_t m_imageArrival = 0;  // the image's reserved arrival stamp
 };
 
 }  // namespace engine

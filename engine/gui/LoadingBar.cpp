@@ -27,9 +27,17 @@ bool LoadingBar::init() {
 }
 
 void LoadingBar::initRenderer() {
-    m_barRenderer = widgetCreateImageRenderer(false);
+    // Made on first use; its place in the drawing order is taken now.
+    m_barArrival = CCNode::takeOrderOfArrival();
+}
+
+void LoadingBar::makeBarRenderer() {
+    if (m_barRenderer) return;
+    m_barRenderer = widgetCreateImageRenderer(m_scale9Enabled);
     m_barRenderer->setAnchorPoint(CCPoint(0.0f, 0.5f));
     addRendererNode(m_barRenderer, kLoadingBarRendererZ);
+    m_barRenderer->setOrderOfArrival(m_barArrival);
+    barRendererScaleChangedWithSize();
 }
 
 void LoadingBar::setDirection(int direction) {
@@ -41,6 +49,7 @@ void LoadingBar::setDirection(int direction) {
 
 void LoadingBar::loadTexture(const std::string& file, TextureResType type) {
     if (file.empty()) return;
+    barRendererNode();
     m_textureFile = file;
     m_textureType = type;
     widgetLoadRendererTexture(m_barRenderer, file, type, m_capInsets);
@@ -86,6 +95,7 @@ void LoadingBar::applyBarPercent(float v) {
 
 void LoadingBar::setScale9Enabled(bool enabled) {
     if (enabled == m_scale9Enabled) return;
+    barRendererNode();
     m_scale9Enabled = enabled;
     removeRendererNode(m_barRenderer, true);
     m_barRenderer = widgetCreateImageRenderer(enabled);
@@ -104,7 +114,7 @@ void LoadingBar::ignoreContentAdaptWithSize(bool ignore) {
 
 void LoadingBar::setCapInsets(const CCRect& capInsets) {
     m_capInsets = capInsets;
-    widgetSetRendererCapInsets(m_barRenderer, capInsets);
+    if (m_barRenderer) widgetSetRendererCapInsets(m_barRenderer, capInsets);
 }
 
 CCPoint LoadingBar::barRendererPosition() const {
@@ -119,13 +129,13 @@ void LoadingBar::onSizeChanged() {
 }
 
 void LoadingBar::barRendererScaleChangedWithSize() {
-    if (!m_barRenderer) return;
     const CCSize& size = getContentSize();
+    // The total length follows the size with or without a bar node.
+    m_totalLength = m_ignoreSize && !m_scale9Enabled ? m_barTextureSize.width : size.width;
+    if (!m_barRenderer) return;  // the rest is the node's (made with it)
     if (m_ignoreSize && !m_scale9Enabled) {
-        m_totalLength = m_barTextureSize.width;
         m_barRenderer->setScale(1);
     } else {
-        m_totalLength = size.width;
         if (m_scale9Enabled) {
             m_barRenderer->setScale(1);
         } else if (m_barTextureSize.width > 0 && m_barTextureSize.height > 0) {

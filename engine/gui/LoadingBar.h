@@ -22,6 +22,7 @@
 // its origin, height and rotation and gets the width bar texture width ×
 // v ÷ 100. A texture that arrives later (asynchronous loading) is fitted and
 // cut to the current percent on arrival. Main thread only.
+#include <cstdint>
 #include <string>
 
 #include "engine/gui/ImageViewTextures.h"
@@ -59,14 +60,16 @@ public:
 
     float getTotalLength() const { return m_totalLength; }
     const CCSize& getBarTextureSize() const { return m_barTextureSize; }
-    CCNode* getBarRenderer() const { return m_barRenderer; }
+    // The bar node is made on first use (a bar that never gets an image
+    // keeps none); asking for it makes it.
+    CCNode* getBarRenderer() const { return barRendererNode(); }
     // Where the bar renderer sits for the current direction and size.
     CCPoint barRendererPosition() const;
 
     std::string getDescription() const override { return "LoadingBar"; }
     const char* getScriptTypeName() const override { return "LoadingBar"; }
     void initRenderer() override;
-    CCNode* getVirtualRenderer() override { return m_barRenderer; }
+    CCNode* getVirtualRenderer() override { return barRendererNode(); }
     CCSize getVirtualRendererSize() const override { return m_barTextureSize; }
     void ignoreContentAdaptWithSize(bool ignore) override;
     void onSizeChanged() override;
@@ -85,7 +88,7 @@ protected:
     int m_direction = LoadingBarTypeLeft;
     int m_percent = 100;
     float m_totalLength = 0;
-    CCNode* m_barRenderer = nullptr;  // renderer node (sprite or nine-slice sprite)
+    CCNode* m_barRenderer = nullptr;  // renderer node (sprite or nine-slice sprite; null until made)
     TextureResType m_textureType = UI_TEX_TYPE_LOCAL;
     CCSize m_barTextureSize;
     bool m_scale9Enabled = false;
@@ -94,6 +97,17 @@ protected:
     bool m_prevIgnoreSize = true;
     CCRect m_barTextureRect;        // the plain bar's whole rect (texture pixels)
     bool m_barTextureRotated = false;
+
+private:
+    CCNode* barRendererNode() const {
+        if (!m_barRenderer) const_cast<LoadingBar*>(this)->makeBarRenderer();
+        return m_barRenderer;
+    }
+    // Makes the bar (as initRenderer once made it, in the draw order
+    // reserved then) and fits it to the widget.
+    void makeBarRenderer();
+
+    uint64_t m_barArrival = 0;  // the bar's reserved arrival stamp
 };
 
 }  // namespace engine

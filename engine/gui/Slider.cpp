@@ -31,25 +31,36 @@ bool Slider::init() {
 }
 
 void Slider::initRenderer() {
-    m_barRenderer = widgetCreateImageRenderer(false);
-    m_progressBarRenderer = widgetCreateImageRenderer(false);
+    // Made on first use; their places in the drawing order are taken now.
+    m_rendererArrival = CCNode::takeOrderOfArrival();
+    for (int i = 1; i < 5; ++i) CCNode::takeOrderOfArrival();
+}
+
+void Slider::makeSliderRenderers() {
+    if (m_barRenderer) return;
+    m_barRenderer = widgetCreateImageRenderer(m_scale9Enabled);
+    m_progressBarRenderer = widgetCreateImageRenderer(m_scale9Enabled);
     m_progressBarRenderer->setAnchorPoint(CCPoint(0.0f, 0.5f));
     m_ballNormalRenderer = widgetCreateImageRenderer(false);
     m_ballPressedRenderer = widgetCreateImageRenderer(false);
     m_ballDisabledRenderer = widgetCreateImageRenderer(false);
-    addRendererNode(m_barRenderer, kSliderBarZ);
-    addRendererNode(m_progressBarRenderer, kSliderProgressZ);
-    addRendererNode(m_ballNormalRenderer, kSliderBallZ);
-    addRendererNode(m_ballPressedRenderer, kSliderBallZ);
-    addRendererNode(m_ballDisabledRenderer, kSliderBallZ);
+    CCNode* nodes[] = {m_barRenderer, m_progressBarRenderer, m_ballNormalRenderer, m_ballPressedRenderer,
+                       m_ballDisabledRenderer};
+    const int zs[] = {kSliderBarZ, kSliderProgressZ, kSliderBallZ, kSliderBallZ, kSliderBallZ};
+    for (int i = 0; i < 5; ++i) {
+        addRendererNode(nodes[i], zs[i]);
+        nodes[i]->setOrderOfArrival(m_rendererArrival + static_cast<uint64_t>(i));
+    }
     m_ballPressedRenderer->setVisible(false);
     m_ballDisabledRenderer->setVisible(false);
+    layoutSlider();
 }
 
 // ---- images
 
 void Slider::loadBarTexture(const std::string& file, TextureResType type) {
     if (file.empty()) return;
+    sliderRenderers();
     m_barFile = file;
     m_barType = type;
     widgetLoadRendererTexture(m_barRenderer, file, type, m_capInsetsBar);
@@ -59,6 +70,7 @@ void Slider::loadBarTexture(const std::string& file, TextureResType type) {
 
 void Slider::loadProgressBarTexture(const std::string& file, TextureResType type) {
     if (file.empty()) return;
+    sliderRenderers();
     m_progressBarFile = file;
     m_progressBarType = type;
     widgetLoadRendererTexture(m_progressBarRenderer, file, type, m_capInsetsProgressBar);
@@ -74,6 +86,7 @@ void Slider::loadSlidBallTextures(const std::string& normal, const std::string& 
 
 void Slider::loadSlidBallTextureNormal(const std::string& file, TextureResType type) {
     if (file.empty()) return;
+    sliderRenderers();
     m_ballNormalFile = file;
     m_ballNormalType = type;
     widgetLoadRendererTexture(m_ballNormalRenderer, file, type);
@@ -82,6 +95,7 @@ void Slider::loadSlidBallTextureNormal(const std::string& file, TextureResType t
 
 void Slider::loadSlidBallTexturePressed(const std::string& file, TextureResType type) {
     if (file.empty()) return;
+    sliderRenderers();
     m_ballPressedFile = file;
     m_ballPressedType = type;
     widgetLoadRendererTexture(m_ballPressedRenderer, file, type);
@@ -90,6 +104,7 @@ void Slider::loadSlidBallTexturePressed(const std::string& file, TextureResType 
 
 void Slider::loadSlidBallTextureDisabled(const std::string& file, TextureResType type) {
     if (file.empty()) return;
+    sliderRenderers();
     m_ballDisabledFile = file;
     m_ballDisabledType = type;
     widgetLoadRendererTexture(m_ballDisabledRenderer, file, type);
@@ -116,6 +131,7 @@ void Slider::rendererTextureArrived(CCNode* renderer) {
 
 void Slider::setScale9Enabled(bool enabled) {
     if (enabled == m_scale9Enabled) return;
+    sliderRenderers();
     m_scale9Enabled = enabled;
     removeRendererNode(m_barRenderer, true);
     removeRendererNode(m_progressBarRenderer, true);
@@ -145,12 +161,12 @@ void Slider::setCapInsets(const CCRect& capInsets) {
 
 void Slider::setCapInsetsBarRenderer(const CCRect& capInsets) {
     m_capInsetsBar = capInsets;
-    widgetSetRendererCapInsets(m_barRenderer, capInsets);
+    if (m_barRenderer) widgetSetRendererCapInsets(m_barRenderer, capInsets);
 }
 
 void Slider::setCapInsetProgressBarRenderer(const CCRect& capInsets) {
     m_capInsetsProgressBar = capInsets;
-    widgetSetRendererCapInsets(m_progressBarRenderer, capInsets);
+    if (m_progressBarRenderer) widgetSetRendererCapInsets(m_progressBarRenderer, capInsets);
 }
 
 // ---- geometry
@@ -187,6 +203,7 @@ void Slider::layoutSlider() {
 }
 
 void Slider::showBallState() {
+    if (!m_ballNormalRenderer) return;
     bool disabled = !m_enabled || !m_bright;
     bool pressed = !disabled && m_brightStyle == BRIGHT_HIGHLIGHT;
     bool showPressed = pressed && !m_ballPressedFile.empty();

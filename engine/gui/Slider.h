@@ -11,6 +11,7 @@
 // the touch's x in the slider's space (clamped to the bar) and tells the
 // slider family (SLIDER_PERCENTCHANGED) when the percent changed; the touch
 // family and the click are sent as for any widget. Main thread only.
+#include <cstdint>
 #include <string>
 
 #include "engine/gui/ImageViewTextures.h"
@@ -56,16 +57,18 @@ public:
     // The slider owns the handler; it is called with (slider, event type).
     void addEventListenerSliderScript(int handler);
 
-    CCNode* getBarRenderer() const { return m_barRenderer; }
-    CCNode* getProgressBarRenderer() const { return m_progressBarRenderer; }
-    CCNode* getSlidBallNormalRenderer() const { return m_ballNormalRenderer; }
-    CCNode* getSlidBallPressedRenderer() const { return m_ballPressedRenderer; }
-    CCNode* getSlidBallDisabledRenderer() const { return m_ballDisabledRenderer; }
+    // The bar, progress bar and ball nodes are made on first use (a slider
+    // that never gets an image keeps none); asking for one makes them.
+    CCNode* getBarRenderer() const { return sliderRenderers(), m_barRenderer; }
+    CCNode* getProgressBarRenderer() const { return sliderRenderers(), m_progressBarRenderer; }
+    CCNode* getSlidBallNormalRenderer() const { return sliderRenderers(), m_ballNormalRenderer; }
+    CCNode* getSlidBallPressedRenderer() const { return sliderRenderers(), m_ballPressedRenderer; }
+    CCNode* getSlidBallDisabledRenderer() const { return sliderRenderers(), m_ballDisabledRenderer; }
 
     std::string getDescription() const override { return "Slider"; }
     const char* getScriptTypeName() const override { return "Slider"; }
     void initRenderer() override;
-    CCNode* getVirtualRenderer() override { return m_barRenderer; }
+    CCNode* getVirtualRenderer() override { return sliderRenderers(), m_barRenderer; }
     CCSize getVirtualRendererSize() const override { return m_barTextureSize; }
     void ignoreContentAdaptWithSize(bool ignore) override;
     void onSizeChanged() override;
@@ -84,7 +87,7 @@ protected:
     void showBallState();
     void percentChangedEvent();
 
-    CCNode* m_barRenderer = nullptr;  // renderer nodes
+    CCNode* m_barRenderer = nullptr;  // renderer nodes (null until made)
     CCNode* m_progressBarRenderer = nullptr;
     CCNode* m_ballNormalRenderer = nullptr;
     CCNode* m_ballPressedRenderer = nullptr;
@@ -104,6 +107,16 @@ protected:
     CCObject* m_sliderListener = nullptr;  // not retained
     SEL_SlidPercentChangedEvent m_sliderSelector = nullptr;
     int m_sliderScriptHandler = 0;
+
+private:
+    // Makes the five nodes (as initRenderer once made them, in the draw
+    // order reserved then) and lays them out for the slider's state.
+    void sliderRenderers() const {
+        if (!m_barRenderer) const_cast<Slider*>(this)->makeSliderRenderers();
+    }
+    void makeSliderRenderers();
+
+    uint64_t m_rendererArrival = 0;  // the nodes' reserved arrival stamps (five)
 };
 
 }  // namespace engine

@@ -51,7 +51,8 @@ void Widget::addChild(CCNode* child, int zOrder, int tag) {
     }
     CCNodeRGBA::addChild(child, zOrder, tag);
     if (child->getParent() != this) return;
-    if (Widget* w = asWidgetChild(child)) w->updateSizeAndPosition(getSize());
+    // A node added here is never one of this widget's renderer nodes.
+    if (Widget* w = cachedCast<Widget>(child)) w->updateSizeAndPosition(getSize());
 }
 
 void Widget::forgetChildNode(CCNode* child) {
@@ -192,7 +193,8 @@ void Widget::applyContentSize(const CCSize& size) {
 void Widget::sizeChanged() {
     const CCSize& size = getSize();
     for (CCNode* c : getChildren())
-        if (Widget* w = asWidgetChild(c)) w->updateSizeAndPosition(size);
+        if (Widget* w = cachedCast<Widget>(c))
+            if (!isRendererNode(c)) w->updateSizeAndPosition(size);
     onSizeChanged();
     if (Widget* parent = getWidgetParent())
         if (!parent->isRendererNode(this)) parent->onChildLayoutChanged();
