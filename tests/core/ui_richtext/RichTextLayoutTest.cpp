@@ -216,7 +216,9 @@ TEST_F(RichTextLayoutTest, TenThousandMessagesKeepAFixedNodeCount) {
         ASSERT_TRUE(rt->appendContent("<m><text value=\"player: hello there, all of you\" tag=\"9\"/></m>", 0));
         if (i % 7 == 0) rt->reloadData();
         if (i == 105) nodes = rt->getContentWidget()->getChildrenCount();
-        if (i > 105 && i % 7 == 0) ASSERT_EQ(nodes, rt->getContentWidget()->getChildrenCount()) << i;
+        if (i > 105 && i % 7 == 0) {
+            ASSERT_EQ(nodes, rt->getContentWidget()->getChildrenCount()) << i;
+        }
     }
     rt->reloadData();
     EXPECT_EQ(30u, rt->getCurLineCount());

@@ -232,8 +232,9 @@ TEST_P(GuiLayoutTest, ChildrenArePlacedAtComputedPositions) {
     // a size change lays out again
     panel->setSize(CCSize(300, 200));
     panel->sortAllChildren();
-    if (c.type == LAYOUT_LINEAR_VERTICAL && !made.empty())
+    if (c.type == LAYOUT_LINEAR_VERTICAL && !made.empty()) {
         EXPECT_FLOAT_EQ(c.children[0].y + 100, made[0]->getPositionY());
+    }
 }
 
 const Margin kNoMargin;

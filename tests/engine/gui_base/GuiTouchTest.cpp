@@ -280,7 +280,9 @@ TEST_P(GuiRemovalTest, ListenerRemovesDuringItsOwnEvent) {
     inject(CCTOUCHENDED, 205, 200);
     EXPECT_TRUE(removed);
     EXPECT_EQ(c.expected, journal.lines);
-    if (c.expected.back() == "button:canceled") EXPECT_EQ(CCPoint(205, 200), button->cancelledAt);
+    if (c.expected.back() == "button:canceled") {
+        EXPECT_EQ(CCPoint(205, 200), button->cancelledAt);
+    }
     step(2);  // the kept references go with the frame's pool
     inject(CCTOUCHBEGAN, 200, 200, 2);
     inject(CCTOUCHENDED, 200, 200, 2);
