@@ -46,6 +46,15 @@ public:
     // the one some data was read from; see CCArmatureFileData::sourceHash).
     static uint64_t contentHash(const char* data, size_t size);
 
+    // The two ways of reading the JSON form, one at a time (parse takes the
+    // streamed way and, for a text that way does not take, the document
+    // way). JsonStreamed builds the data while the text is parsed and takes
+    // no faulty text, without wording the fault (*error is then "not taken
+    // by the streamed read"); JsonDocument parses into a document first and
+    // words every fault. For checks that the two agree.
+    enum JsonWay { JsonStreamed, JsonDocument };
+    static bool parseJsonWay(JsonWay way, const std::string& text, CCArmatureFileData* out, std::string* error);
+
     static bool parseJson(const std::string& text, CCArmatureFileData* out, std::string* error) {
         return parse(Json, text, out, error);
     }
