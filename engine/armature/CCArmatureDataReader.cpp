@@ -1209,6 +1209,196 @@ private:
     std::unordered_set<std::string> m_movementNames;
 };
 
+// A quicker scanner for the usual text (every byte ASCII): the same events,
+// in the same order and with the same values as the reader above gives the
+// stream. It reads the text without changing it and takes a subset of what
+// that reader takes: a text with a backslash in a string, or anything it
+// does not know, is not taken (the reader then parses the same text).
+// Numbers of the plain forms (at most 9 integer digits, at most 15 digits
+// in all, no exponent) are worked out here as that reader works them out
+// (the digits as one whole number, divided by a power of ten, exact up to
+// 10^15); any other number is handed to that reader itself.
+class ArmJsonScan {
+public:
+    ArmJsonScan(const char* text, ArmJsonStream* out) : m_p(text), m_out(out) {}
+
+    bool run() {
+        skipSpace();
+        if (*m_p != '{') return false;  // the top level must be an object
+        if (!object()) return false;
+        skipSpace();
+        return *m_p == '\0';
+    }
+
+private:
+    void skipSpace() {
+        while (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t') ++m_p;
+    }
+    // After the opening quote: a text without escapes or control bytes.
+    bool text(const char** s, rapidjson::SizeType* n) {
+        const char* start = m_p;
+        for (;;) {
+            unsigned char c = static_cast<unsigned char>(*m_p);
+            if (c == '"') break;
+            if (c == '\\' || c < 0x20) return false;
+            ++m_p;
+        }
+        *s = start;
+        *n = static_cast<rapidjson::SizeType>(m_p - start);
+        ++m_p;
+        return true;
+    }
+    bool value() {
+        switch (*m_p) {
+        case '{':
+            return object();
+        case '[':
+            return array();
+        case '"': {
+            ++m_p;
+            const char* s;
+            rapidjson::SizeType n;
+            return text(&s, &n) && m_out->String(s, n, false);
+        }
+        case 't':
+            if (std::memcmp(m_p, "true", 4) != 0) return false;
+            m_p += 4;
+            return m_out->Bool(true);
+        case 'f':
+            if (std::memcmp(m_p, "false", 5) != 0) return false;
+            m_p += 5;
+            return m_out->Bool(false);
+        case 'n':
+            if (std::memcmp(m_p, "null", 4) != 0) return false;
+            m_p += 4;
+            return m_out->Null();
+        default:
+            return number();
+        }
+    }
+    bool object() {
+        ++m_p;
+        if (!m_out->StartObject()) return false;
+        skipSpace();
+        rapidjson::SizeType members = 0;
+        if (*m_p == '}') {
+            ++m_p;
+            return m_out->EndObject(0);
+        }
+        for (;;) {
+            if (*m_p != '"') return false;
+            ++m_p;
+            const char* s;
+            rapidjson::SizeType n;
+            if (!text(&s, &n) || !m_out->Key(s, n, false)) return false;
+            skipSpace();
+            if (*m_p != ':') return false;
+            ++m_p;
+            skipSpace();
+            if (!value()) return false;
+            ++members;
+            skipSpace();
+            if (*m_p == ',') {
+                ++m_p;
+                skipSpace();
+                continue;
+            }
+            if (*m_p != '}') return false;
+            ++m_p;
+            return m_out->EndObject(members);
+        }
+    }
+    bool array() {
+        ++m_p;
+        if (!m_out->StartArray()) return false;
+        skipSpace();
+        rapidjson::SizeType entries = 0;
+        if (*m_p == ']') {
+            ++m_p;
+            return m_out->EndArray(0);
+        }
+        for (;;) {
+            if (!value()) return false;
+            ++entries;
+            skipSpace();
+            if (*m_p == ',') {
+                ++m_p;
+                skipSpace();
+                continue;
+            }
+            if (*m_p != ']') return false;
+            ++m_p;
+            return m_out->EndArray(entries);
+        }
+    }
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    bool number() {
+        static const double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char* p = m_p;
+        bool minus = *p == '-';
+        if (minus) ++p;
+        if (!isDigit(*p)) return false;
+        uint64_t whole = 0;
+        int digits = 0;
+        if (*p == '0') {
+            ++p;
+            if (isDigit(*p) || minus) return otherNumber();  // "01" (a fault), "-0": the reader's
+        } else {
+            while (isDigit(*p)) {
+                whole = whole * 10 + static_cast<unsigned>(*p++ - '0');
+                if (++digits > 9) return otherNumber();
+            }
+        }
+        if (*p != '.') {
+            if (*p == 'e' || *p == 'E') return otherNumber();
+            m_p = p;
+            return m_out->Int64(minus ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole));
+        }
+        ++p;
+        if (!isDigit(*p)) return false;
+        int fraction = 0;
+        while (isDigit(*p)) {
+            whole = whole * 10 + static_cast<unsigned>(*p++ - '0');
+            ++fraction;
+            if (digits + fraction > 15) return otherNumber();
+        }
+        if (*p == 'e' || *p == 'E') return otherNumber();
+        m_p = p;
+        double d = static_cast<double>(whole) / kPow10[fraction];
+        return m_out->Double(minus ? -d : d);
+    }
+    // The value as the reader parses it.
+    struct Catch {
+        ArmJsonStream* out;
+        bool Null() { return false; }
+        bool Bool(bool) { return false; }
+        bool Int(int i) { return out->Int(i); }
+        bool Uint(unsigned u) { return out->Uint(u); }
+        bool Int64(int64_t i) { return out->Int64(i); }
+        bool Uint64(uint64_t u) { return out->Uint64(u); }
+        bool Double(double d) { return out->Double(d); }
+        bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+        bool String(const char*, rapidjson::SizeType, bool) { return false; }
+        bool StartObject() { return false; }
+        bool Key(const char*, rapidjson::SizeType, bool) { return false; }
+        bool EndObject(rapidjson::SizeType) { return false; }
+        bool StartArray() { return false; }
+        bool EndArray(rapidjson::SizeType) { return false; }
+    };
+    bool otherNumber() {
+        Catch c{m_out};
+        rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>> reader;
+        rapidjson::StringStream in(m_p);
+        if (reader.Parse<rapidjson::kParseStopWhenDoneFlag>(in, c).IsError()) return false;
+        m_p += in.Tell();
+        return true;
+    }
+
+    const char* m_p;
+    ArmJsonStream* m_out;
+};
+
 // Streams a padded copy of a text (as fastJsonParse takes it) into *out;
 // false when the stream does not take the text (out is then partly filled).
 template <unsigned Flags>
@@ -1220,6 +1410,11 @@ bool armStreamJsonAs(char* text, CCArmatureFileData* out) {
 }
 
 bool armStreamJson(char* padded, bool ascii, CCArmatureFileData* out) {
+    if (ascii) {
+        ArmJsonStream stream(out);
+        if (ArmJsonScan(padded, &stream).run() && stream.finished()) return true;
+        *out = CCArmatureFileData();
+    }
     size_t skipped = 0;
     if (static_cast<unsigned char>(padded[skipped]) == 0xEFu) ++skipped;
     if (static_cast<unsigned char>(padded[skipped]) == 0xBBu) ++skipped;
