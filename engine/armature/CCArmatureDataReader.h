@@ -2,7 +2,10 @@
 // Reads armature files (FORMAT.md) in their JSON form (RapidJSON) and their
 // XML form (TinyXML-2) into CCArmatureFileData. Both forms go through one
 // reader over a small field-source adapter, so they obey the same rules and
-// give equal data for equal content.
+// give equal data for equal content. A JSON text is first streamed straight
+// into the data (no document; see parseJsonWay): a text that way does not
+// take, faulty or unusual, goes the document way, so the data and every
+// fault's words are the document way's.
 //
 // Outside input: every field's type is checked, counts and ranges are
 // bounded (limits below), nesting is bounded (JSON 32 levels, XML the
