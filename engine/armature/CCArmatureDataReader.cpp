@@ -937,6 +937,7 @@ public:
             std::vector<CCMovementData>& ms = armature().movements;
             if (ms.size() >= CCArmatureDataReader::kMaxMovements) return false;
             ms.emplace_back();
+            m_movement = &ms.back();
             m_duration = 0;
             return push(kArmStreamMovement);
         }
@@ -944,13 +945,15 @@ public:
             std::vector<CCMovementBoneData>& bs = movement().bones;
             if (bs.size() >= CCArmatureDataReader::kMaxBones) return false;
             bs.emplace_back();
-            if (m_frameHint) bs.back().frames.reserve(m_frameHint);
+            m_moveBone = &bs.back();
+            if (m_frameHint) m_moveBone->frames.reserve(m_frameHint);
             return push(kArmStreamMoveBone);
         }
         case kArmStreamFrames: {
             std::vector<CCFrameData>& fs = moveBone().frames;
             if (fs.size() >= CCArmatureDataReader::kMaxKeyFrames) return false;
             fs.emplace_back();
+            m_frame = &fs.back();
             return push(kArmStreamFrame);
         }
         case kArmStreamEvents: {
@@ -1055,9 +1058,11 @@ private:
     CCArmatureData& armature() { return m_out->armatures.back(); }
     CCBoneData& bone() { return armature().bones.back(); }
     CCDisplayData& display() { return bone().displays.back(); }
-    CCMovementData& movement() { return armature().movements.back(); }
-    CCMovementBoneData& moveBone() { return movement().bones.back(); }
-    CCFrameData& frame() { return moveBone().frames.back(); }
+    // The records being read deepest down, kept at hand (each the last of
+    // its list, which grows only when the next one starts).
+    CCMovementData& movement() { return *m_movement; }
+    CCMovementBoneData& moveBone() { return *m_moveBone; }
+    CCFrameData& frame() { return *m_frame; }
     CCFrameEventData& event() { return movement().events.back(); }
 
     static bool requiredName(const char* s, size_t n, std::string* out) {
@@ -1203,6 +1208,9 @@ private:
     bool m_done = false;
     int m_boneDisplayIndex = kCCDisplayIndexKeep;  // of the bone being read; keep: not given
     int m_duration = 0;                            // of the movement being read; 0: not given
+    CCMovementData* m_movement = nullptr;
+    CCMovementBoneData* m_moveBone = nullptr;
+    CCFrameData* m_frame = nullptr;
     size_t m_frameHint = 0;                        // key frames of the last movement bone
     std::unordered_map<std::string, size_t> m_boneIndex;  // the armature's bones read so far
     std::vector<char> m_boneKeyed;
