@@ -1351,7 +1351,8 @@ private:
         int digits = 0;
         if (*p == '0') {
             ++p;
-            if (isDigit(*p) || minus) return otherNumber();  // "01" (a fault), "-0": the reader's
+            // "01" (a fault) and a bare "-0" are the reader's; "-0.25" is ours.
+            if (isDigit(*p) || (minus && *p != '.')) return otherNumber();
         } else {
             while (isDigit(*p)) {
                 whole = whole * 10 + static_cast<unsigned>(*p++ - '0');
