@@ -760,6 +760,686 @@ bool fastJsonParse(const std::string& text, std::unique_ptr<char[]>* buffer, rap
     return parse.ok;
 }
 
+
+// ---- JSON, streamed: the data is built while the reader parses, without a
+// document; every rule is checked on the way or when its record ends. The
+// stream accepts no file the document way refuses and gives equal data for
+// every file it accepts; anything it does not take (a fault of any kind, a
+// key given twice, a NUL in the text) is handed to the document way, which
+// words the fault.
+
+enum ArmStreamKind : uint8_t {
+    kArmStreamTop,
+    kArmStreamArmatures,
+    kArmStreamArmature,
+    kArmStreamBones,
+    kArmStreamBone,
+    kArmStreamDisplays,
+    kArmStreamDisplay,
+    kArmStreamMovements,
+    kArmStreamMovement,
+    kArmStreamMoveBones,
+    kArmStreamMoveBone,
+    kArmStreamFrames,
+    kArmStreamFrame,
+    kArmStreamEvents,
+    kArmStreamEvent,
+    kArmStreamPaths,
+    kArmStreamSkip,
+    kArmStreamKindCount
+};
+
+constexpr uint32_t armKeyBit(ArmKey k) { return 1u << k; }
+
+// The keys each record kind reads (others are skipped as unknown).
+const uint32_t kArmStreamKeys[kArmStreamKindCount] = {
+    armKeyBit(kArmKeyArmatures) | armKeyBit(kArmKeyConfigFilePath),  // top
+    0,
+    armKeyBit(kArmKeyName) | armKeyBit(kArmKeyBones) | armKeyBit(kArmKeyMovements),  // armature
+    0,
+    armKeyBit(kArmKeyName) | armKeyBit(kArmKeyParent) | armKeyBit(kArmKeyZ) | armKeyBit(kArmKeyDisplays) |
+        armKeyBit(kArmKeyDisplayIndex),  // bone
+    0,
+    armKeyBit(kArmKeyType) | armKeyBit(kArmKeyName),  // display
+    0,
+    armKeyBit(kArmKeyName) | armKeyBit(kArmKeyFrameCount) | armKeyBit(kArmKeyDuration) |
+        armKeyBit(kArmKeyDurationTo) | armKeyBit(kArmKeyLoop) | armKeyBit(kArmKeyTweenEasing) |
+        armKeyBit(kArmKeyBones) | armKeyBit(kArmKeyEvents),  // movement
+    0,
+    armKeyBit(kArmKeyName) | armKeyBit(kArmKeyFrames),  // movement bone
+    0,
+    armKeyBit(kArmKeyFrame) | armKeyBit(kArmKeyX) | armKeyBit(kArmKeyY) | armKeyBit(kArmKeyScaleX) |
+        armKeyBit(kArmKeyScaleY) | armKeyBit(kArmKeyRotation) | armKeyBit(kArmKeyDisplayIndex) |
+        armKeyBit(kArmKeyR) | armKeyBit(kArmKeyG) | armKeyBit(kArmKeyB) | armKeyBit(kArmKeyOpacity),  // frame
+    0,
+    armKeyBit(kArmKeyFrame) | armKeyBit(kArmKeyBone) | armKeyBit(kArmKeyName),  // event
+    0,
+    0,
+};
+
+class ArmJsonStream {
+public:
+    explicit ArmJsonStream(CCArmatureFileData* out) : m_out(out) {}
+
+    bool finished() const { return m_done; }
+
+    bool Null() { return scalarOfNoField(); }
+    bool Bool(bool b) {
+        if (m_depth == 0) return false;
+        Level& l = m_stack[m_depth - 1];
+        if (l.kind == kArmStreamMovement && l.key == kArmKeyLoop) {
+            movement().loop = b;
+            return true;
+        }
+        return scalarOfNoField();
+    }
+    bool Int(int i) { return integer(i); }
+    bool Uint(unsigned u) { return integer(static_cast<int64_t>(u)); }
+    bool Int64(int64_t i) { return integer(i); }
+    bool Uint64(uint64_t u) {
+        // Past every range and past 1e7: a fault wherever the format reads it.
+        if (u > static_cast<uint64_t>(INT64_MAX)) return scalarOfNoField();
+        return integer(static_cast<int64_t>(u));
+    }
+    bool Double(double d) {
+        if (m_depth == 0) return false;
+        Level& l = m_stack[m_depth - 1];
+        if (l.kind == kArmStreamFrame) {
+            float* slot = frameNumber(l.key);
+            if (slot) return number(d, slot);
+        }
+        return scalarOfNoField();  // integers only elsewhere
+    }
+    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+    bool String(const char* s, rapidjson::SizeType n, bool) {
+        if (m_depth == 0) return false;
+        Level& l = m_stack[m_depth - 1];
+        switch (l.kind) {
+        case kArmStreamSkip:
+            return true;
+        case kArmStreamPaths:
+            if (n == 0 || n > 1024 || m_out->configFilePaths.size() >= CCArmatureDataReader::kMaxConfigPaths)
+                return false;
+            m_out->configFilePaths.emplace_back(s, n);
+            return true;
+        case kArmStreamArmature:
+            if (l.key == kArmKeyName) return requiredName(s, n, &armature().name);
+            break;
+        case kArmStreamBone:
+            if (l.key == kArmKeyName) return requiredName(s, n, &bone().name);
+            if (l.key == kArmKeyParent) {
+                if (n > CCArmatureDataReader::kMaxNameBytes) return false;
+                bone().parent.assign(s, n);
+                return true;
+            }
+            break;
+        case kArmStreamDisplay:
+            if (l.key == kArmKeyName) return requiredName(s, n, &display().name);
+            if (l.key == kArmKeyType) {
+                if (n == 5 && std::memcmp(s, "frame", 5) == 0) display().kind = CCDisplayData::SpriteFrame;
+                else if (n == 5 && std::memcmp(s, "image", 5) == 0) display().kind = CCDisplayData::Image;
+                else return false;
+                return true;
+            }
+            break;
+        case kArmStreamMovement:
+            if (l.key == kArmKeyName) return requiredName(s, n, &movement().name);
+            break;
+        case kArmStreamMoveBone:
+            if (l.key == kArmKeyName) return requiredName(s, n, &moveBone().bone);
+            break;
+        case kArmStreamEvent:
+            if (l.key == kArmKeyBone) return requiredName(s, n, &event().bone);
+            if (l.key == kArmKeyName) return requiredName(s, n, &event().name);
+            break;
+        case kArmStreamTop:
+        case kArmStreamFrame:
+            break;
+        default:
+            return false;  // an entry of a list of records
+        }
+        return l.key < 0;  // an unknown key's text; else the wrong type
+    }
+    bool Key(const char* s, rapidjson::SizeType n, bool) {
+        Level& l = m_stack[m_depth - 1];
+        if (l.kind == kArmStreamSkip) return true;
+        int k = armKeyOf(s, n);
+        if (k < 0 || !(kArmStreamKeys[l.kind] & (1u << k))) {
+            l.key = -1;
+            return true;
+        }
+        if (l.seen & (1u << k)) return false;  // given twice: the document way takes the first
+        l.seen |= 1u << k;
+        l.key = k;
+        return true;
+    }
+    bool StartObject() {
+        if (m_depth == 0) return push(kArmStreamTop);
+        Level& l = m_stack[m_depth - 1];
+        switch (l.kind) {
+        case kArmStreamSkip:
+            return push(kArmStreamSkip);
+        case kArmStreamArmatures:
+            if (m_out->armatures.size() >= CCArmatureDataReader::kMaxArmatures) return false;
+            m_out->armatures.emplace_back();
+            m_boneIndex.clear();
+            return push(kArmStreamArmature);
+        case kArmStreamBones:
+            if (armature().bones.size() >= CCArmatureDataReader::kMaxBones) return false;
+            armature().bones.emplace_back();
+            m_boneDisplayIndex = kCCDisplayIndexKeep;
+            return push(kArmStreamBone);
+        case kArmStreamDisplays:
+            if (bone().displays.size() >= CCArmatureDataReader::kMaxDisplays) return false;
+            bone().displays.emplace_back();
+            return push(kArmStreamDisplay);
+        case kArmStreamMovements: {
+            std::vector<CCMovementData>& ms = armature().movements;
+            if (ms.size() >= CCArmatureDataReader::kMaxMovements) return false;
+            ms.emplace_back();
+            m_movement = &ms.back();
+            m_duration = 0;
+            return push(kArmStreamMovement);
+        }
+        case kArmStreamMoveBones: {
+            std::vector<CCMovementBoneData>& bs = movement().bones;
+            if (bs.size() >= CCArmatureDataReader::kMaxBones) return false;
+            bs.emplace_back();
+            m_moveBone = &bs.back();
+            if (m_frameHint) m_moveBone->frames.reserve(m_frameHint);
+            return push(kArmStreamMoveBone);
+        }
+        case kArmStreamFrames: {
+            std::vector<CCFrameData>& fs = moveBone().frames;
+            if (fs.size() >= CCArmatureDataReader::kMaxKeyFrames) return false;
+            fs.emplace_back();
+            m_frame = &fs.back();
+            return push(kArmStreamFrame);
+        }
+        case kArmStreamEvents: {
+            std::vector<CCFrameEventData>& es = movement().events;
+            if (es.size() >= CCArmatureDataReader::kMaxEvents) return false;
+            es.emplace_back();
+            return push(kArmStreamEvent);
+        }
+        case kArmStreamPaths:
+            return false;
+        default:
+            // A record's member: the format has no record-valued key.
+            return l.key < 0 && push(kArmStreamSkip);
+        }
+    }
+    bool EndObject(rapidjson::SizeType) {
+        Level l = m_stack[--m_depth];
+        switch (l.kind) {
+        case kArmStreamTop:
+            if (!(l.seen & armKeyBit(kArmKeyArmatures))) return false;
+            m_out->configFilePathsGiven = (l.seen & armKeyBit(kArmKeyConfigFilePath)) != 0;
+            m_done = true;
+            return true;
+        case kArmStreamArmature:
+            return has(l, kArmKeyName) && has(l, kArmKeyBones) && endArmature();
+        case kArmStreamBone:
+            return has(l, kArmKeyName) && endBone();
+        case kArmStreamDisplay:
+            return has(l, kArmKeyType) && has(l, kArmKeyName);
+        case kArmStreamMovement:
+            return has(l, kArmKeyName) && has(l, kArmKeyFrameCount) && endMovement();
+        case kArmStreamMoveBone: {
+            if (!has(l, kArmKeyName) || !has(l, kArmKeyFrames)) return false;
+            m_frameHint = moveBone().frames.size();
+            return true;
+        }
+        case kArmStreamFrame: {
+            if (!has(l, kArmKeyFrame)) return false;
+            const std::vector<CCFrameData>& fs = moveBone().frames;
+            return fs.size() < 2 || fs[fs.size() - 2].frame < fs.back().frame;
+        }
+        case kArmStreamEvent:
+            return has(l, kArmKeyFrame) && has(l, kArmKeyBone) && has(l, kArmKeyName);
+        default:
+            return true;  // skipped
+        }
+    }
+    bool StartArray() {
+        if (m_depth == 0) return false;  // the top level must be an object
+        Level& l = m_stack[m_depth - 1];
+        switch (l.kind) {
+        case kArmStreamSkip:
+            return push(kArmStreamSkip);
+        case kArmStreamTop:
+            if (l.key == kArmKeyArmatures) return push(kArmStreamArmatures);
+            if (l.key == kArmKeyConfigFilePath) return push(kArmStreamPaths);
+            break;
+        case kArmStreamArmature:
+            if (l.key == kArmKeyBones) return push(kArmStreamBones);
+            if (l.key == kArmKeyMovements) return push(kArmStreamMovements);
+            break;
+        case kArmStreamBone:
+            if (l.key == kArmKeyDisplays) return push(kArmStreamDisplays);
+            break;
+        case kArmStreamMovement:
+            if (l.key == kArmKeyBones) return push(kArmStreamMoveBones);
+            if (l.key == kArmKeyEvents) return push(kArmStreamEvents);
+            break;
+        case kArmStreamMoveBone:
+            if (l.key == kArmKeyFrames) return push(kArmStreamFrames);
+            break;
+        case kArmStreamDisplay:
+        case kArmStreamFrame:
+        case kArmStreamEvent:
+            break;
+        default:
+            return false;  // a list inside a list
+        }
+        return l.key < 0 && push(kArmStreamSkip);
+    }
+    bool EndArray(rapidjson::SizeType n) {
+        ArmStreamKind kind = m_stack[--m_depth].kind;
+        // Lists that must not be empty.
+        if (kind == kArmStreamArmatures || kind == kArmStreamBones || kind == kArmStreamFrames) return n > 0;
+        return true;
+    }
+
+private:
+    struct Level {
+        ArmStreamKind kind;
+        int key;        // the member being read (-1: one the record does not read)
+        uint32_t seen;  // the keys met so far
+    };
+
+    bool push(ArmStreamKind kind) {
+        if (m_depth >= CCArmatureDataReader::kMaxJsonDepth) return false;
+        m_stack[m_depth++] = Level{kind, -1, 0};
+        return true;
+    }
+    static bool has(const Level& l, ArmKey k) { return (l.seen & armKeyBit(k)) != 0; }
+
+    CCArmatureData& armature() { return m_out->armatures.back(); }
+    CCBoneData& bone() { return armature().bones.back(); }
+    CCDisplayData& display() { return bone().displays.back(); }
+    // The records being read deepest down, kept at hand (each the last of
+    // its list, which grows only when the next one starts).
+    CCMovementData& movement() { return *m_movement; }
+    CCMovementBoneData& moveBone() { return *m_moveBone; }
+    CCFrameData& frame() { return *m_frame; }
+    CCFrameEventData& event() { return movement().events.back(); }
+
+    static bool requiredName(const char* s, size_t n, std::string* out) {
+        if (n == 0 || n > CCArmatureDataReader::kMaxNameBytes) return false;
+        out->assign(s, n);
+        return true;
+    }
+    static bool number(double v, float* out) {
+        if (!std::isfinite(v) || std::fabs(v) > 1e7) return false;
+        *out = static_cast<float>(v);
+        return true;
+    }
+    // A value of a key the record reads but not of this type is a fault; of
+    // an unknown key it is skipped.
+    bool scalarOfNoField() const {
+        if (m_depth == 0) return false;
+        const Level& l = m_stack[m_depth - 1];
+        if (l.kind == kArmStreamSkip) return true;
+        if (kArmStreamKeys[l.kind] == 0) return false;  // an entry of a list
+        return l.key < 0;
+    }
+    float* frameNumber(int key) {
+        CCFrameData& f = frame();
+        switch (key) {
+        case kArmKeyX: return &f.x;
+        case kArmKeyY: return &f.y;
+        case kArmKeyScaleX: return &f.scaleX;
+        case kArmKeyScaleY: return &f.scaleY;
+        case kArmKeyRotation: return &f.rotation;
+        default: return nullptr;
+        }
+    }
+    static bool inRange(int64_t v, int64_t lo, int64_t hi, int* out) {
+        if (v < lo || v > hi) return false;
+        *out = static_cast<int>(v);
+        return true;
+    }
+    static bool channel(int64_t v, uint8_t* out) {
+        if (v < 0 || v > 255) return false;
+        *out = static_cast<uint8_t>(v);
+        return true;
+    }
+    bool integer(int64_t v) {
+        if (m_depth == 0) return false;
+        Level& l = m_stack[m_depth - 1];
+        const int64_t kLastFrame = CCArmatureDataReader::kMaxFrameCount - 1;
+        // The upper bounds that hang on other records (frame counts,
+        // display counts) are checked when those are known.
+        const int64_t kLastDisplay = static_cast<int64_t>(CCArmatureDataReader::kMaxDisplays) - 1;
+        switch (l.kind) {
+        case kArmStreamFrame: {
+            CCFrameData& f = frame();
+            switch (l.key) {
+            case kArmKeyFrame: return inRange(v, 0, kLastFrame, &f.frame);
+            case kArmKeyDisplayIndex: return inRange(v, -1, kLastDisplay, &f.displayIndex);
+            case kArmKeyR: return channel(v, &f.r);
+            case kArmKeyG: return channel(v, &f.g);
+            case kArmKeyB: return channel(v, &f.b);
+            case kArmKeyOpacity: return channel(v, &f.opacity);
+            default:
+                if (float* slot = frameNumber(l.key)) return number(static_cast<double>(v), slot);
+                break;
+            }
+            break;
+        }
+        case kArmStreamBone:
+            if (l.key == kArmKeyZ) return inRange(v, -100000, 100000, &bone().zOrder);
+            if (l.key == kArmKeyDisplayIndex) return inRange(v, -1, kLastDisplay, &m_boneDisplayIndex);
+            break;
+        case kArmStreamMovement: {
+            CCMovementData& m = movement();
+            switch (l.key) {
+            case kArmKeyFrameCount: return inRange(v, 1, CCArmatureDataReader::kMaxFrameCount, &m.frameCount);
+            case kArmKeyDuration: return inRange(v, 1, 10 * CCArmatureDataReader::kMaxFrameCount, &m_duration);
+            case kArmKeyDurationTo: return inRange(v, 0, CCArmatureDataReader::kMaxFrameCount, &m.durationTo);
+            case kArmKeyTweenEasing: return inRange(v, kCCTweenLinear, kCCTweenEaseInOut, &m.tweenEasing);
+            default: break;
+            }
+            break;
+        }
+        case kArmStreamEvent:
+            if (l.key == kArmKeyFrame) return inRange(v, 0, kLastFrame, &event().frame);
+            break;
+        default:
+            break;
+        }
+        return scalarOfNoField();
+    }
+
+    bool endBone() {
+        CCBoneData& b = bone();
+        if (!b.parent.empty() && !m_boneIndex.count(b.parent)) return false;
+        int last = static_cast<int>(b.displays.size()) - 1;
+        if (m_boneDisplayIndex != kCCDisplayIndexKeep) {
+            if (m_boneDisplayIndex > last) return false;
+            b.defaultDisplay = m_boneDisplayIndex;
+        } else {
+            b.defaultDisplay = b.displays.empty() ? -1 : 0;
+        }
+        return m_boneIndex.emplace(b.name, armature().bones.size() - 1).second;
+    }
+    bool endMovement() {
+        CCMovementData& m = movement();
+        m.duration = m_duration ? m_duration : m.frameCount;
+        // Key frames ascend strictly from 0 on: the last one bounds them all.
+        for (const CCMovementBoneData& mb : m.bones)
+            if (mb.frames.back().frame >= m.frameCount) return false;
+        for (const CCFrameEventData& e : m.events)
+            if (e.frame >= m.frameCount) return false;
+        if (m.events.size() > 1)
+            std::stable_sort(m.events.begin(), m.events.end(),
+                             [](const CCFrameEventData& l, const CCFrameEventData& r) { return l.frame < r.frame; });
+        return true;
+    }
+    // The checks across the armature's records (its bones may come after
+    // its movements in the text).
+    bool endArmature() {
+        const CCArmatureData& a = armature();
+        for (size_t i = 0; i + 1 < m_out->armatures.size(); ++i)
+            if (m_out->armatures[i].name == a.name) return false;
+        m_movementNames.clear();
+        for (const CCMovementData& m : a.movements) {
+            if (!m_movementNames.insert(m.name).second) return false;
+            m_boneKeyed.assign(a.bones.size(), 0);
+            for (const CCMovementBoneData& mb : m.bones) {
+                auto found = m_boneIndex.find(mb.bone);
+                if (found == m_boneIndex.end() || m_boneKeyed[found->second]) return false;
+                m_boneKeyed[found->second] = 1;
+                int last = static_cast<int>(a.bones[found->second].displays.size()) - 1;
+                if (last < static_cast<int>(CCArmatureDataReader::kMaxDisplays) - 1)  // else none can be past it
+                    for (const CCFrameData& f : mb.frames)
+                        if (f.displayIndex > last) return false;
+            }
+            for (const CCFrameEventData& e : m.events)
+                if (!m_boneIndex.count(e.bone)) return false;
+        }
+        return true;
+    }
+
+    CCArmatureFileData* m_out;
+    Level m_stack[CCArmatureDataReader::kMaxJsonDepth];
+    int m_depth = 0;
+    bool m_done = false;
+    int m_boneDisplayIndex = kCCDisplayIndexKeep;  // of the bone being read; keep: not given
+    int m_duration = 0;                            // of the movement being read; 0: not given
+    CCMovementData* m_movement = nullptr;
+    CCMovementBoneData* m_moveBone = nullptr;
+    CCFrameData* m_frame = nullptr;
+    size_t m_frameHint = 0;                        // key frames of the last movement bone
+    std::unordered_map<std::string, size_t> m_boneIndex;  // the armature's bones read so far
+    std::vector<char> m_boneKeyed;
+    std::unordered_set<std::string> m_movementNames;
+};
+
+// A quicker scanner for the usual text (every byte ASCII): the same events,
+// in the same order and with the same values as the reader above gives the
+// stream. It reads the text without changing it and takes a subset of what
+// that reader takes: a text with a backslash in a string, or anything it
+// does not know, is not taken (the reader then parses the same text).
+// Numbers of the plain forms (at most 9 integer digits, at most 15 digits
+// in all, no exponent) are worked out here as that reader works them out
+// (the digits as one whole number, divided by a power of ten, exact up to
+// 10^15); any other number is handed to that reader itself.
+class ArmJsonScan {
+public:
+    ArmJsonScan(const char* text, ArmJsonStream* out) : m_p(text), m_out(out) {}
+
+    bool run() {
+        skipSpace();
+        if (*m_p != '{') return false;  // the top level must be an object
+        if (!object()) return false;
+        skipSpace();
+        return *m_p == '\0';
+    }
+
+private:
+    void skipSpace() {
+        while (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t') ++m_p;
+    }
+    // After the opening quote: a text without escapes or control bytes.
+    bool text(const char** s, rapidjson::SizeType* n) {
+        const char* start = m_p;
+        for (;;) {
+            unsigned char c = static_cast<unsigned char>(*m_p);
+            if (c == '"') break;
+            if (c == '\\' || c < 0x20) return false;
+            ++m_p;
+        }
+        *s = start;
+        *n = static_cast<rapidjson::SizeType>(m_p - start);
+        ++m_p;
+        return true;
+    }
+    bool value() {
+        switch (*m_p) {
+        case '{':
+            return object();
+        case '[':
+            return array();
+        case '"': {
+            ++m_p;
+            const char* s;
+            rapidjson::SizeType n;
+            return text(&s, &n) && m_out->String(s, n, false);
+        }
+        case 't':
+            if (std::memcmp(m_p, "true", 4) != 0) return false;
+            m_p += 4;
+            return m_out->Bool(true);
+        case 'f':
+            if (std::memcmp(m_p, "false", 5) != 0) return false;
+            m_p += 5;
+            return m_out->Bool(false);
+        case 'n':
+            if (std::memcmp(m_p, "null", 4) != 0) return false;
+            m_p += 4;
+            return m_out->Null();
+        default:
+            return number();
+        }
+    }
+    bool object() {
+        ++m_p;
+        if (!m_out->StartObject()) return false;
+        skipSpace();
+        rapidjson::SizeType members = 0;
+        if (*m_p == '}') {
+            ++m_p;
+            return m_out->EndObject(0);
+        }
+        for (;;) {
+            if (*m_p != '"') return false;
+            ++m_p;
+            const char* s;
+            rapidjson::SizeType n;
+            if (!text(&s, &n) || !m_out->Key(s, n, false)) return false;
+            skipSpace();
+            if (*m_p != ':') return false;
+            ++m_p;
+            skipSpace();
+            if (!value()) return false;
+            ++members;
+            skipSpace();
+            if (*m_p == ',') {
+                ++m_p;
+                skipSpace();
+                continue;
+            }
+            if (*m_p != '}') return false;
+            ++m_p;
+            return m_out->EndObject(members);
+        }
+    }
+    bool array() {
+        ++m_p;
+        if (!m_out->StartArray()) return false;
+        skipSpace();
+        rapidjson::SizeType entries = 0;
+        if (*m_p == ']') {
+            ++m_p;
+            return m_out->EndArray(0);
+        }
+        for (;;) {
+            if (!value()) return false;
+            ++entries;
+            skipSpace();
+            if (*m_p == ',') {
+                ++m_p;
+                skipSpace();
+                continue;
+            }
+            if (*m_p != ']') return false;
+            ++m_p;
+            return m_out->EndArray(entries);
+        }
+    }
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    bool number() {
+        static const double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char* p = m_p;
+        bool minus = *p == '-';
+        if (minus) ++p;
+        if (!isDigit(*p)) return false;
+        uint64_t whole = 0;
+        int digits = 0;
+        if (*p == '0') {
+            ++p;
+            // "01" (a fault) and a bare "-0" are the reader's; "-0.25" is ours.
+            if (isDigit(*p) || (minus && *p != '.')) return otherNumber();
+        } else {
+            while (isDigit(*p)) {
+                whole = whole * 10 + static_cast<unsigned>(*p++ - '0');
+                if (++digits > 9) return otherNumber();
+            }
+        }
+        if (*p != '.') {
+            if (*p == 'e' || *p == 'E') return otherNumber();
+            m_p = p;
+            return m_out->Int64(minus ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole));
+        }
+        ++p;
+        if (!isDigit(*p)) return false;
+        int fraction = 0;
+        while (isDigit(*p)) {
+            whole = whole * 10 + static_cast<unsigned>(*p++ - '0');
+            ++fraction;
+            if (digits + fraction > 15) return otherNumber();
+        }
+        if (*p == 'e' || *p == 'E') return otherNumber();
+        m_p = p;
+        double d = static_cast<double>(whole) / kPow10[fraction];
+        return m_out->Double(minus ? -d : d);
+    }
+    // The value as the reader parses it.
+    struct Catch {
+        ArmJsonStream* out;
+        bool Null() { return false; }
+        bool Bool(bool) { return false; }
+        bool Int(int i) { return out->Int(i); }
+        bool Uint(unsigned u) { return out->Uint(u); }
+        bool Int64(int64_t i) { return out->Int64(i); }
+        bool Uint64(uint64_t u) { return out->Uint64(u); }
+        bool Double(double d) { return out->Double(d); }
+        bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+        bool String(const char*, rapidjson::SizeType, bool) { return false; }
+        bool StartObject() { return false; }
+        bool Key(const char*, rapidjson::SizeType, bool) { return false; }
+        bool EndObject(rapidjson::SizeType) { return false; }
+        bool StartArray() { return false; }
+        bool EndArray(rapidjson::SizeType) { return false; }
+    };
+    bool otherNumber() {
+        Catch c{m_out};
+        rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>> reader;
+        rapidjson::StringStream in(m_p);
+        if (reader.Parse<rapidjson::kParseStopWhenDoneFlag>(in, c).IsError()) return false;
+        m_p += in.Tell();
+        return true;
+    }
+
+    const char* m_p;
+    ArmJsonStream* m_out;
+};
+
+// Streams a padded copy of a text (as fastJsonParse takes it) into *out;
+// false when the stream does not take the text (out is then partly filled).
+template <unsigned Flags>
+bool armStreamJsonAs(char* text, CCArmatureFileData* out) {
+    ArmJsonStream stream(out);
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>> reader;
+    rapidjson::InsituStringStream in(text);
+    return !reader.Parse<Flags | rapidjson::kParseInsituFlag>(in, stream).IsError() && stream.finished();
+}
+
+bool armStreamJson(char* padded, bool ascii, CCArmatureFileData* out) {
+    if (ascii) {
+        ArmJsonStream stream(out);
+        if (ArmJsonScan(padded, &stream).run() && stream.finished()) return true;
+        *out = CCArmatureFileData();
+    }
+    size_t skipped = 0;
+    if (static_cast<unsigned char>(padded[skipped]) == 0xEFu) ++skipped;
+    if (static_cast<unsigned char>(padded[skipped]) == 0xBBu) ++skipped;
+    if (static_cast<unsigned char>(padded[skipped]) == 0xBFu) ++skipped;
+    return ascii ? armStreamJsonAs<rapidjson::kParseNoFlags>(padded + skipped, out)
+                 : armStreamJsonAs<rapidjson::kParseValidateEncodingFlag>(padded + skipped, out);
+}
+
+// The padded copy both JSON ways parse in place: the UTF-8 check reads a
+// cut-off sequence's missing bytes (up to three) past the end.
+void armPaddedCopy(const std::string& text, std::unique_ptr<char[]>* buffer, ArmTextFacts* facts) {
+    buffer->reset(new char[text.size() + 4]);
+    *facts = armTextPass(text.data(), text.size(), buffer->get());
+    std::memset(buffer->get() + text.size(), 0, 4);
+}
+
 }  // namespace
 
 CCArmatureDataReader::Form CCArmatureDataReader::formForFile(const std::string& fileName) {
@@ -771,12 +1451,15 @@ CCArmatureDataReader::Form CCArmatureDataReader::formForFile(const std::string& 
     return Json;
 }
 
-bool CCArmatureDataReader::parse(Form form, const std::string& text, CCArmatureFileData* out, std::string* error) {
+// The document way of either form.
+static bool armParseDocument(CCArmatureDataReader::Form form, const std::string& text, CCArmatureFileData* out,
+                             std::string* error) {
+    using R = CCArmatureDataReader;
     *out = CCArmatureFileData();
     std::string ignored;
     if (!error) error = &ignored;
-    if (text.size() > kMaxFileBytes) {
-        *error = "the file is larger than " + std::to_string(kMaxFileBytes) + " bytes";
+    if (text.size() > R::kMaxFileBytes) {
+        *error = "the file is larger than " + std::to_string(R::kMaxFileBytes) + " bytes";
         return false;
     }
     Reader<JsonRecord> reader;
@@ -784,9 +1467,9 @@ bool CCArmatureDataReader::parse(Form form, const std::string& text, CCArmatureF
     uint64_t sourceHash = 0;
     CCArmatureFileData data;
     bool ok = false;
-    if (form == Json) {
-        // The fast way: one in-situ parse of a padded copy (the document's
-        // strings point into it), nesting bounded during the parse.
+    if (form == R::Json) {
+        // First one in-situ parse of a padded copy (the document's strings
+        // point into it), nesting bounded during the parse.
         std::unique_ptr<char[]> buffer;
         rapidjson::Document doc;
         ArmTextFacts facts;
@@ -797,8 +1480,8 @@ bool CCArmatureDataReader::parse(Form form, const std::string& text, CCArmatureF
         bool nul = facts.nul;
         sourceHash = facts.hash;
         if (!parsed || nul) {
-            if (jsonDepth(text.data(), text.size(), kMaxJsonDepth) > kMaxJsonDepth) {
-                *error = "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+            if (jsonDepth(text.data(), text.size(), R::kMaxJsonDepth) > R::kMaxJsonDepth) {
+                *error = "nesting deeper than " + std::to_string(R::kMaxJsonDepth) + " levels";
                 return false;
             }
         }
@@ -833,13 +1516,54 @@ bool CCArmatureDataReader::parse(Form form, const std::string& text, CCArmatureF
         ok = xmlReader.read(XmlRecord(root), &data);
     }
     if (!ok) {
-        *error = form == Json ? reader.error : xmlReader.error;
+        *error = form == R::Json ? reader.error : xmlReader.error;
         return false;
     }
     data.sourceBytes = text.size();
-    data.sourceHash = form == Json ? sourceHash : contentHash(text.data(), text.size());
+    data.sourceHash = form == R::Json ? sourceHash : R::contentHash(text.data(), text.size());
     *out = std::move(data);
     return true;
+}
+
+// The JSON form: the streamed way (when asked), then the document way (when
+// asked) for a text the stream did not take.
+static bool armParseJsonWays(bool streamed, bool document, const std::string& text, CCArmatureFileData* out,
+                             std::string* error) {
+    using R = CCArmatureDataReader;
+    if (!streamed) return armParseDocument(R::Json, text, out, error);
+    *out = CCArmatureFileData();
+    std::string ignored;
+    if (!error) error = &ignored;
+    if (text.size() > R::kMaxFileBytes) {
+        *error = "the file is larger than " + std::to_string(R::kMaxFileBytes) + " bytes";
+        return false;
+    }
+    // One in-place parse of a padded copy straight into the data.
+    std::unique_ptr<char[]> buffer;
+    ArmTextFacts facts;
+    armPaddedCopy(text, &buffer, &facts);
+    CCArmatureFileData data;
+    if (!facts.nul && armStreamJson(buffer.get(), facts.ascii, &data)) {
+        data.sourceBytes = text.size();
+        data.sourceHash = facts.hash;
+        *out = std::move(data);
+        return true;
+    }
+    if (!document) {
+        *error = "not taken by the streamed read";
+        return false;
+    }
+    buffer.reset();
+    return armParseDocument(R::Json, text, out, error);
+}
+
+bool CCArmatureDataReader::parse(Form form, const std::string& text, CCArmatureFileData* out, std::string* error) {
+    return form == Json ? armParseJsonWays(true, true, text, out, error) : armParseDocument(Xml, text, out, error);
+}
+
+bool CCArmatureDataReader::parseJsonWay(JsonWay way, const std::string& text, CCArmatureFileData* out,
+                                        std::string* error) {
+    return armParseJsonWays(way == JsonStreamed, way == JsonDocument, text, out, error);
 }
 
 uint64_t CCArmatureDataReader::contentHash(const char* data, size_t size) {

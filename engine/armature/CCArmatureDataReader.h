@@ -2,7 +2,10 @@
 // Reads armature files (FORMAT.md) in their JSON form (RapidJSON) and their
 // XML form (TinyXML-2) into CCArmatureFileData. Both forms go through one
 // reader over a small field-source adapter, so they obey the same rules and
-// give equal data for equal content.
+// give equal data for equal content. A JSON text is first streamed straight
+// into the data (no document; see parseJsonWay): a text that way does not
+// take, faulty or unusual, goes the document way, so the data and every
+// fault's words are the document way's.
 //
 // Outside input: every field's type is checked, counts and ranges are
 // bounded (limits below), nesting is bounded (JSON 32 levels, XML the
@@ -45,6 +48,15 @@ public:
     // A 64-bit hash of a text (not for security: it tells whether a text is
     // the one some data was read from; see CCArmatureFileData::sourceHash).
     static uint64_t contentHash(const char* data, size_t size);
+
+    // The two ways of reading the JSON form, one at a time (parse takes the
+    // streamed way and, for a text that way does not take, the document
+    // way). JsonStreamed builds the data while the text is parsed and takes
+    // no faulty text, without wording the fault (*error is then "not taken
+    // by the streamed read"); JsonDocument parses into a document first and
+    // words every fault. For checks that the two agree.
+    enum JsonWay { JsonStreamed, JsonDocument };
+    static bool parseJsonWay(JsonWay way, const std::string& text, CCArmatureFileData* out, std::string* error);
 
     static bool parseJson(const std::string& text, CCArmatureFileData* out, std::string* error) {
         return parse(Json, text, out, error);
