@@ -59,7 +59,7 @@ engine::Widget* CCSGUIReaderEx::widgetFromJsonFile(const char* file, const char*
     }
     if (!encrypted && text.empty()) reason = "empty file";
     rapidjson::Document doc;
-    if (!engine::parseLayoutJson(text.data(), text.size(), &doc, &reason)) {
+    if (!parseLayoutText(fullPath, encrypted ? key : nullptr, &text, &doc, &reason)) {
         logLayoutFailure(nameRead, reason);
         return nullptr;
     }

@@ -41,6 +41,17 @@ bool decryptLayoutData(const std::string& data, const char* key, std::string* te
 // JSON, or not a JSON object at the top.
 bool parseLayoutJson(const char* text, size_t length, rapidjson::Document* doc, std::string* reason);
 
+// Parses *text in place: the document's strings stay in the text's own
+// bytes (rewritten by the parse), so the text must outlive the document and
+// no longer holds the file afterwards. A parse that succeeds gives the
+// document parseLayoutJson gives for the unchanged text. The bounds are
+// checked during the one pass. On failure *exact tells whether *reason is
+// the one parseLayoutJson gives (empty, too large, nested too deep); when
+// it is not, the caller reads the bytes again and asks parseLayoutJson for
+// the reason (a text it accepts after all, one with a zero byte before its
+// end, it also gives the document then).
+bool parseLayoutJsonInPlace(std::string* text, rapidjson::Document* doc, std::string* reason, bool* exact);
+
 // The deepest nesting of arrays and objects in text (strings skipped);
 // counting stops once it passes limit.
 int layoutJsonDepth(const char* text, size_t length, int limit);

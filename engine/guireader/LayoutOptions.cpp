@@ -1,0 +1,109 @@
+#include "engine/guireader/LayoutOptions.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include <rapidjson/document.h>
+
+namespace engine {
+
+namespace {
+
+const char* const kLayoutOptionNames[kLayoutOptionCount] = {
+#define VORN_LAYOUT_OPTION_NAME(k) #k,
+    VORN_LAYOUT_OPTION_KEYS(VORN_LAYOUT_OPTION_NAME)
+#undef VORN_LAYOUT_OPTION_NAME
+};
+
+// A key's slot in the lookup table: its length and three of its bytes
+// (equal slots are told apart by the full compare).
+inline uint32_t layoutOptionHash(const char* name, size_t length) {
+    uint32_t h = static_cast<uint32_t>(length) * 0x9E3779B1u;
+    h ^= static_cast<unsigned char>(name[0]) * 0x85EBCA77u;
+    h ^= static_cast<unsigned char>(name[length - 1]) * 0xC2B2AE3Du;
+    h ^= static_cast<unsigned char>(name[length >> 1]) * 0x27D4EB2Fu;
+    return h ^ (h >> 16);
+}
+
+const size_t kLayoutOptionSlots = 512;  // a power of two, well above the key count
+
+struct LayoutOptionLookup {
+    struct Slot {
+        const char* name = nullptr;
+        uint32_t length = 0;
+        int option = -1;
+    };
+    Slot slots[kLayoutOptionSlots];
+    LayoutOptionLookup() {
+        for (int k = 0; k < kLayoutOptionCount; ++k) {
+            const char* name = kLayoutOptionNames[k];
+            size_t length = std::strlen(name);
+            size_t i = layoutOptionHash(name, length) & (kLayoutOptionSlots - 1);
+            while (slots[i].name) i = (i + 1) & (kLayoutOptionSlots - 1);
+            slots[i].name = name;
+            slots[i].length = static_cast<uint32_t>(length);
+            slots[i].option = k;
+        }
+    }
+    int find(const char* name, size_t length) const {
+        if (length == 0) return -1;
+        for (size_t i = layoutOptionHash(name, length) & (kLayoutOptionSlots - 1);;
+             i = (i + 1) & (kLayoutOptionSlots - 1)) {
+            const Slot& s = slots[i];
+            if (!s.name) return -1;
+            if (s.length == length && std::memcmp(s.name, name, length) == 0) return s.option;
+        }
+    }
+};
+
+const LayoutOptionLookup& layoutOptionLookup() {
+    static const LayoutOptionLookup lookup;
+    return lookup;
+}
+
+}  // namespace
+
+int layoutOptionOf(const char* name, size_t length) {
+    return name ? layoutOptionLookup().find(name, length) : -1;
+}
+
+const char* layoutOptionName(LayoutOption option) {
+    return option < kLayoutOptionCount ? kLayoutOptionNames[option] : "";
+}
+
+void LayoutOptionTable::fill(const rapidjson::Value& object) {
+    std::memset(value, 0, sizeof value);
+    if (!object.IsObject()) return;
+    const LayoutOptionLookup& lookup = layoutOptionLookup();
+    for (rapidjson::Value::ConstMemberIterator it = object.MemberBegin(), end = object.MemberEnd(); it != end; ++it) {
+        int k = lookup.find(it->name.GetString(), it->name.GetStringLength());
+        if (k >= 0 && !value[k]) value[k] = &it->value;
+    }
+}
+
+LayoutWidgetKind layoutWidgetKindOf(const char* classname) {
+    if (!classname) return LayoutWidgetKind::kUnknown;
+    struct Entry {
+        const char* name;
+        LayoutWidgetKind kind;
+    };
+    static const Entry kKinds[] = {
+        {"Button", LayoutWidgetKind::kButton},        {"TextButton", LayoutWidgetKind::kButton},
+        {"CheckBox", LayoutWidgetKind::kCheckBox},    {"Label", LayoutWidgetKind::kLabel},
+        {"TextArea", LayoutWidgetKind::kLabel},       {"LabelAtlas", LayoutWidgetKind::kLabelAtlas},
+        {"LabelBMFont", LayoutWidgetKind::kLabelBMFont}, {"LoadingBar", LayoutWidgetKind::kLoadingBar},
+        {"TextField", LayoutWidgetKind::kTextField},  {"ImageView", LayoutWidgetKind::kImageView},
+        {"Panel", LayoutWidgetKind::kPanel},          {"Slider", LayoutWidgetKind::kSlider},
+        {"ScrollView", LayoutWidgetKind::kScrollView}, {"DragPanel", LayoutWidgetKind::kScrollView},
+        {"ListView", LayoutWidgetKind::kListView},    {"PageView", LayoutWidgetKind::kPageView},
+    };
+    // The first two bytes pass over most names; the compare decides.
+    const char c0 = classname[0];
+    if (!c0) return LayoutWidgetKind::kUnknown;
+    const char c1 = classname[1];
+    for (const Entry& e : kKinds)
+        if (e.name[0] == c0 && e.name[1] == c1 && std::strcmp(e.name + 1, classname + 1) == 0) return e.kind;
+    return LayoutWidgetKind::kUnknown;
+}
+
+}  // namespace engine
