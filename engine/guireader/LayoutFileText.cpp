@@ -278,7 +278,9 @@ bool parseLayoutJsonInPlace(std::string* text, rapidjson::Document* doc, std::st
         return false;
     }
     char* bytes = &(*text)[0];
-    const unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag;
+    // The parse recurses one step per level, a few hundred bytes of stack at
+    // most, and the handler ends it at the nesting bound.
+    const unsigned kFlags = rapidjson::kParseInsituFlag;
     bool tooDeep = false;
     const char* stop = nullptr;
     bool parsed = false;

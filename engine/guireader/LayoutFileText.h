@@ -7,8 +7,10 @@
 // Bounds (layouts arrive by hot update, so none of them is trusted):
 //   - a file of more than kLayoutMaxFileBytes (32 MiB) is refused;
 //   - JSON nesting deeper than kLayoutMaxJsonDepth (1024 arrays and objects)
-//     is refused before parsing, and the parse itself is iterative, so no
-//     input can exhaust the stack;
+//     is refused: before parsing by parseLayoutJson, whose parse is
+//     iterative, and by the in-place parse as it reaches that level (its
+//     recursion stops there, well inside any thread's stack), so no input
+//     can exhaust the stack;
 //   - the widget builders stop at kLayoutMaxWidgetDepth (256) widget levels:
 //     a deeper subtree is skipped with a log line (each widget level takes
 //     two JSON levels, its object and its "children" array).

@@ -25,6 +25,13 @@ inline uint32_t layoutOptionHash(const char* name, size_t length) {
     return h ^ (h >> 16);
 }
 
+// Keys are short: a plain loop beats a call.
+inline bool layoutOptionNameIs(const char* known, const char* name, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (known[i] != name[i]) return false;
+    return true;
+}
+
 const size_t kLayoutOptionSlots = 512;  // a power of two, well above the key count
 
 struct LayoutOptionLookup {
@@ -51,7 +58,7 @@ struct LayoutOptionLookup {
              i = (i + 1) & (kLayoutOptionSlots - 1)) {
             const Slot& s = slots[i];
             if (!s.name) return -1;
-            if (s.length == length && std::memcmp(s.name, name, length) == 0) return s.option;
+            if (s.length == length && layoutOptionNameIs(s.name, name, length)) return s.option;
         }
     }
 };
