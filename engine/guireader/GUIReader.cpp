@@ -97,9 +97,13 @@ Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
     if (!fileName) return nullptr;
     std::string fullPath = resolveLayoutPath(fileName);
     std::string text, reason;
-    rapidjson::Document doc;
-    if (!readLayoutText(fullPath, nullptr, &text, &reason) ||
-        !parseLayoutText(fullPath, nullptr, &text, &doc, &reason)) {
+    if (!readLayoutText(fullPath, nullptr, &text, &reason)) {
+        logLayoutFailure(fileName, reason);
+        return nullptr;
+    }
+    rapidjson::MemoryPoolAllocator<> pool(layoutDocumentChunkBytes(text.size()));
+    rapidjson::Document doc(&pool);
+    if (!parseLayoutText(fullPath, nullptr, &text, &doc, &reason)) {
         logLayoutFailure(fileName, reason);
         return nullptr;
     }

@@ -116,6 +116,13 @@ LayoutScanResult layoutTextScan(const char* text, size_t length, int limit) {
 
 }  // namespace
 
+size_t layoutDocumentChunkBytes(size_t textLength) {
+    // Members take 32 bytes (name and value) for some 12 bytes of text each.
+    const size_t kLeast = 64u * 1024u;
+    size_t bytes = textLength / 2 * 5;
+    return bytes < kLeast ? kLeast : bytes;
+}
+
 int layoutJsonDepth(const char* text, size_t length, int limit) { return layoutTextScan(text, length, limit).deepest; }
 
 bool parseLayoutJson(const char* text, size_t length, rapidjson::Document* doc, std::string* reason) {

@@ -54,6 +54,10 @@ bool parseLayoutJson(const char* text, size_t length, rapidjson::Document* doc, 
 // end, it also gives the document then).
 bool parseLayoutJsonInPlace(std::string* text, rapidjson::Document* doc, std::string* reason, bool* exact);
 
+// The block size of a layout document's memory for a text of that length:
+// the whole tree of a typical layout in one block.
+size_t layoutDocumentChunkBytes(size_t textLength);
+
 // The deepest nesting of arrays and objects in text (strings skipped);
 // counting stops once it passes limit.
 int layoutJsonDepth(const char* text, size_t length, int limit);

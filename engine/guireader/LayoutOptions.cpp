@@ -91,25 +91,45 @@ void LayoutOptionTable::fill(const rapidjson::Value& object) {
 LayoutWidgetKind layoutWidgetKindOf(const char* classname) {
     if (!classname) return LayoutWidgetKind::kUnknown;
     struct Entry {
-        const char* name;
+        const char* rest;  // the name after its first byte
         LayoutWidgetKind kind;
     };
-    static const Entry kKinds[] = {
-        {"Button", LayoutWidgetKind::kButton},        {"TextButton", LayoutWidgetKind::kButton},
-        {"CheckBox", LayoutWidgetKind::kCheckBox},    {"Label", LayoutWidgetKind::kLabel},
-        {"TextArea", LayoutWidgetKind::kLabel},       {"LabelAtlas", LayoutWidgetKind::kLabelAtlas},
-        {"LabelBMFont", LayoutWidgetKind::kLabelBMFont}, {"LoadingBar", LayoutWidgetKind::kLoadingBar},
-        {"TextField", LayoutWidgetKind::kTextField},  {"ImageView", LayoutWidgetKind::kImageView},
-        {"Panel", LayoutWidgetKind::kPanel},          {"Slider", LayoutWidgetKind::kSlider},
-        {"ScrollView", LayoutWidgetKind::kScrollView}, {"DragPanel", LayoutWidgetKind::kScrollView},
-        {"ListView", LayoutWidgetKind::kListView},    {"PageView", LayoutWidgetKind::kPageView},
-    };
-    // The first two bytes pass over most names; the compare decides.
-    const char c0 = classname[0];
-    if (!c0) return LayoutWidgetKind::kUnknown;
-    const char c1 = classname[1];
-    for (const Entry& e : kKinds)
-        if (e.name[0] == c0 && e.name[1] == c1 && std::strcmp(e.name + 1, classname + 1) == 0) return e.kind;
+    static const Entry kB[] = {{"utton", LayoutWidgetKind::kButton}};
+    static const Entry kC[] = {{"heckBox", LayoutWidgetKind::kCheckBox}};
+    static const Entry kD[] = {{"ragPanel", LayoutWidgetKind::kScrollView}};
+    static const Entry kI[] = {{"mageView", LayoutWidgetKind::kImageView}};
+    static const Entry kL[] = {{"abel", LayoutWidgetKind::kLabel},
+                               {"abelAtlas", LayoutWidgetKind::kLabelAtlas},
+                               {"abelBMFont", LayoutWidgetKind::kLabelBMFont},
+                               {"oadingBar", LayoutWidgetKind::kLoadingBar},
+                               {"istView", LayoutWidgetKind::kListView}};
+    static const Entry kP[] = {{"anel", LayoutWidgetKind::kPanel}, {"ageView", LayoutWidgetKind::kPageView}};
+    static const Entry kS[] = {{"lider", LayoutWidgetKind::kSlider}, {"crollView", LayoutWidgetKind::kScrollView}};
+    static const Entry kT[] = {{"extButton", LayoutWidgetKind::kButton},
+                               {"extArea", LayoutWidgetKind::kLabel},
+                               {"extField", LayoutWidgetKind::kTextField}};
+    const Entry* first = nullptr;
+    size_t count = 0;
+    switch (classname[0]) {
+#define VORN_LAYOUT_KINDS_OF(c, table) \
+    case c:                            \
+        first = table;                 \
+        count = sizeof table / sizeof table[0]; \
+        break;
+        VORN_LAYOUT_KINDS_OF('B', kB)
+        VORN_LAYOUT_KINDS_OF('C', kC)
+        VORN_LAYOUT_KINDS_OF('D', kD)
+        VORN_LAYOUT_KINDS_OF('I', kI)
+        VORN_LAYOUT_KINDS_OF('L', kL)
+        VORN_LAYOUT_KINDS_OF('P', kP)
+        VORN_LAYOUT_KINDS_OF('S', kS)
+        VORN_LAYOUT_KINDS_OF('T', kT)
+#undef VORN_LAYOUT_KINDS_OF
+        default:
+            return LayoutWidgetKind::kUnknown;
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (std::strcmp(first[i].rest, classname + 1) == 0) return first[i].kind;
     return LayoutWidgetKind::kUnknown;
 }
 

@@ -64,42 +64,6 @@ const rapidjson::Value* WidgetPropertiesReader::optionLookedUp(const rapidjson::
     return DictionaryHelper::shareHelper()->getValue_json(options, layoutOptionName(key));
 }
 
-int WidgetPropertiesReader::optionInt(const rapidjson::Value& options, LayoutOption key, int def) const {
-    const rapidjson::Value* v = option(options, key);
-    return v ? DictionaryHelper::intOfValue(*v, def) : def;
-}
-
-float WidgetPropertiesReader::optionFloat(const rapidjson::Value& options, LayoutOption key, float def) const {
-    const rapidjson::Value* v = option(options, key);
-    return v ? DictionaryHelper::floatOfValue(*v, def) : def;
-}
-
-bool WidgetPropertiesReader::optionBool(const rapidjson::Value& options, LayoutOption key, bool def) const {
-    const rapidjson::Value* v = option(options, key);
-    return v && v->IsBool() ? v->GetBool() : def;
-}
-
-const char* WidgetPropertiesReader::optionText(const rapidjson::Value& options, LayoutOption key,
-                                               const char* def) const {
-    const rapidjson::Value* v = option(options, key);
-    return v && v->IsString() ? v->GetString() : def;
-}
-
-bool WidgetPropertiesReader::optionIsNumber(const rapidjson::Value& options, LayoutOption key) const {
-    const rapidjson::Value* v = option(options, key);
-    return v && v->IsNumber();
-}
-
-bool WidgetPropertiesReader::optionIsText(const rapidjson::Value& options, LayoutOption key) const {
-    const rapidjson::Value* v = option(options, key);
-    return v && v->IsString();
-}
-
-bool WidgetPropertiesReader::optionIsBool(const rapidjson::Value& options, LayoutOption key) const {
-    const rapidjson::Value* v = option(options, key);
-    return v && v->IsBool();
-}
-
 void WidgetPropertiesReader::loadTextureAtlas(const std::string& plistPath) {
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(plistPath);
 }

@@ -37,9 +37,10 @@
 // asynchronous-image hook when its mode is on. Main thread only.
 #include <string>
 
-#include <rapidjson/fwd.h>
+#include <rapidjson/document.h>
 
 #include "engine/base/CCGeometry.h"
+#include "engine/guireader/DictionaryHelper.h"
 #include "engine/guireader/LayoutOptions.h"
 
 namespace engine {
@@ -74,13 +75,35 @@ public:
     const rapidjson::Value* option(const rapidjson::Value& options, LayoutOption key) const {
         return &options == m_optionsOf ? m_options.value[key] : optionLookedUp(options, key);
     }
-    int optionInt(const rapidjson::Value& options, LayoutOption key, int def = 0) const;
-    float optionFloat(const rapidjson::Value& options, LayoutOption key, float def = 0.0f) const;
-    bool optionBool(const rapidjson::Value& options, LayoutOption key, bool def = false) const;
-    const char* optionText(const rapidjson::Value& options, LayoutOption key, const char* def = nullptr) const;
-    bool optionIsNumber(const rapidjson::Value& options, LayoutOption key) const;
-    bool optionIsText(const rapidjson::Value& options, LayoutOption key) const;
-    bool optionIsBool(const rapidjson::Value& options, LayoutOption key) const;
+    int optionInt(const rapidjson::Value& options, LayoutOption key, int def = 0) const {
+        const rapidjson::Value* v = option(options, key);
+        if (!v) return def;
+        return v->IsInt() ? v->GetInt() : DictionaryHelper::intOfValue(*v, def);
+    }
+    float optionFloat(const rapidjson::Value& options, LayoutOption key, float def = 0.0f) const {
+        const rapidjson::Value* v = option(options, key);
+        return v && v->IsNumber() ? static_cast<float>(v->GetDouble()) : def;
+    }
+    bool optionBool(const rapidjson::Value& options, LayoutOption key, bool def = false) const {
+        const rapidjson::Value* v = option(options, key);
+        return v && v->IsBool() ? v->GetBool() : def;
+    }
+    const char* optionText(const rapidjson::Value& options, LayoutOption key, const char* def = nullptr) const {
+        const rapidjson::Value* v = option(options, key);
+        return v && v->IsString() ? v->GetString() : def;
+    }
+    bool optionIsNumber(const rapidjson::Value& options, LayoutOption key) const {
+        const rapidjson::Value* v = option(options, key);
+        return v && v->IsNumber();
+    }
+    bool optionIsText(const rapidjson::Value& options, LayoutOption key) const {
+        const rapidjson::Value* v = option(options, key);
+        return v && v->IsString();
+    }
+    bool optionIsBool(const rapidjson::Value& options, LayoutOption key) const {
+        const rapidjson::Value* v = option(options, key);
+        return v && v->IsBool();
+    }
     // readResource of a known key.
     bool readResource(const rapidjson::Value& options, LayoutOption key, std::string* path, int* type) const;
 
