@@ -109,7 +109,7 @@ public:
 
     // The kind of a class name (the one being built is looked up once).
     LayoutWidgetKind kindOfClass(const char* classname) const {
-        return classname == m_kindName ? m_kind : layoutWidgetKindOf(classname);
+        return classname && classname == m_kindName ? m_kind : layoutWidgetKindOf(classname);
     }
 
     const std::string& fileDirectory() const { return m_strFilePath; }

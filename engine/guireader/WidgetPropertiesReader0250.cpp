@@ -107,8 +107,10 @@ void WidgetPropertiesReader0250::setPropsForButtonFromJsonDictionary(Widget* wid
     button->setScale9Enabled(scale9);
     std::string path;
     int type = 0;
-    if (readResource(options, kOpt_normalData, &path, &type)) button->loadTextureNormal(path.c_str(), readerTexType(type));
-    if (readResource(options, kOpt_pressedData, &path, &type)) button->loadTexturePressed(path.c_str(), readerTexType(type));
+    if (readResource(options, kOpt_normalData, &path, &type))
+        button->loadTextureNormal(path.c_str(), readerTexType(type));
+    if (readResource(options, kOpt_pressedData, &path, &type))
+        button->loadTexturePressed(path.c_str(), readerTexType(type));
     if (readResource(options, kOpt_disabledData, &path, &type))
         button->loadTextureDisabled(path.c_str(), readerTexType(type));
     if (scale9) {
@@ -235,7 +237,8 @@ void WidgetPropertiesReader0250::setPropsForSliderFromJsonDictionary(Widget* wid
     slider->setScale9Enabled(scale9);
     std::string path;
     int type = 0;
-    if (readResource(options, kOpt_barFileNameData, &path, &type)) slider->loadBarTexture(path.c_str(), readerTexType(type));
+    if (readResource(options, kOpt_barFileNameData, &path, &type))
+        slider->loadBarTexture(path.c_str(), readerTexType(type));
     if (scale9) {
         slider->setCapInsets(readerCapInsets(*this, options));
         if (optionIsNumber(options, kOpt_width) && optionIsNumber(options, kOpt_height))
@@ -289,8 +292,9 @@ void WidgetPropertiesReader0250::applyLayoutOptions(Widget* widget, const rapidj
     int colorType = std::min(2, std::max(0, optionInt(options, kOpt_colorType)));
     panel->setBackGroundColorType(static_cast<LayoutBackGroundColorType>(colorType));
     if (colorType == 2) {
-        panel->setBackGroundColor(readerColour(*this, options, kOpt_bgStartColorR, kOpt_bgStartColorG, kOpt_bgStartColorB),
-                                  readerColour(*this, options, kOpt_bgEndColorR, kOpt_bgEndColorG, kOpt_bgEndColorB));
+        panel->setBackGroundColor(
+            readerColour(*this, options, kOpt_bgStartColorR, kOpt_bgStartColorG, kOpt_bgStartColorB),
+            readerColour(*this, options, kOpt_bgEndColorR, kOpt_bgEndColorG, kOpt_bgEndColorB));
         panel->setBackGroundColorVector(
             CCPoint(optionFloat(options, kOpt_vectorX), optionFloat(options, kOpt_vectorY, -0.5f)));
     } else {

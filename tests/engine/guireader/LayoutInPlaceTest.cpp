@@ -137,7 +137,8 @@ TEST_F(InPlaceReaderTest, ReasonsNeedingTheUnchangedTextAreTheCopyingParsesOnes)
     } cases[] = {
         {"errthendeep.json", "{\"a\":[1 2]," + inPlaceDeep(2000) + "}", "nesting deeper"},
         {"zerothendeep.json", std::string("{\"a\":1}\0", 8) + inPlaceDeep(2000), "nesting deeper"},
-        {"badutf8.json", std::string("{\"a\":\"ok\",\"b\":\"\x80\"}"), "not valid JSON (Invalid encoding in string. at offset 15)"},
+        {"badutf8.json", std::string("{\"a\":\"ok\",\"b\":\"\x80\"}"),
+         "not valid JSON (Invalid encoding in string. at offset 15)"},
         {"badescape.json", "{\"a\":\"\\x\"}", "not valid JSON (Invalid escape character in string. at offset 6)"},
     };
     for (const Case& c : cases) {
