@@ -78,13 +78,19 @@ const char* layoutOptionName(LayoutOption option) {
     return option < kLayoutOptionCount ? kLayoutOptionNames[option] : "";
 }
 
+LayoutOptionTable::LayoutOptionTable() { std::memset(value, 0, sizeof value); }
+
 void LayoutOptionTable::fill(const rapidjson::Value& object) {
-    std::memset(value, 0, sizeof value);
+    for (unsigned i = 0; i < m_setCount; ++i) value[m_set[i]] = nullptr;
+    m_setCount = 0;
     if (!object.IsObject()) return;
     const LayoutOptionLookup& lookup = layoutOptionLookup();
     for (rapidjson::Value::ConstMemberIterator it = object.MemberBegin(), end = object.MemberEnd(); it != end; ++it) {
         int k = lookup.find(it->name.GetString(), it->name.GetStringLength());
-        if (k >= 0 && !value[k]) value[k] = &it->value;
+        if (k >= 0 && !value[k]) {
+            value[k] = &it->value;
+            m_set[m_setCount++] = static_cast<unsigned char>(k);
+        }
     }
 }
 

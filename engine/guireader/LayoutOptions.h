@@ -40,8 +40,14 @@ const char* layoutOptionName(LayoutOption option);
 
 struct LayoutOptionTable {
     const rapidjson::Value* value[kLayoutOptionCount];
+    LayoutOptionTable();
     // Fills the table from an object (no object: every key missing).
     void fill(const rapidjson::Value& object);
+
+private:
+    // The keys the last fill set (only those are cleared by the next).
+    unsigned char m_set[kLayoutOptionCount];
+    unsigned m_setCount = 0;
 };
 
 // The widget kinds of the class names (FORMAT.md), once per widget.

@@ -163,7 +163,8 @@ TEST_F(InPlaceReaderTest, OptionsTakeTheFirstMemberOfANameAndPassOverUnknownKeys
         "{\"classname\":\"Panel\",\"options\":{\"tagX\":9,\"tag\":5,\"name\":\"c\",\"tag\":6,\"x\":\"no\","
         "\"x\":7,\"opacity\":100,\"colorR\":300,\"visible\":1,\"\":2}}";
     Widget* root = read("first.json", inPlaceLayout("{\"classname\":\"Panel\",\"options\":{\"name\":\"r\"},"
-                                                   "\"children\":[" + child + "]}"));
+                                                   "\"children\":[" + child +
+                                                   ",{\"classname\":\"Panel\",\"options\":{\"name\":\"d\"}}]}"));
     ASSERT_NE(nullptr, root);
     Widget* c = root->getChildByName("c");
     ASSERT_NE(nullptr, c);
@@ -173,6 +174,11 @@ TEST_F(InPlaceReaderTest, OptionsTakeTheFirstMemberOfANameAndPassOverUnknownKeys
     EXPECT_EQ(100, c->getOpacity());
     EXPECT_EQ(255, c->getColor().r);
     EXPECT_TRUE(c->isVisible());  // a number is no boolean
+    // The next widget's table keeps nothing of this one's.
+    Widget* d = root->getChildByName("d");
+    ASSERT_NE(nullptr, d);
+    EXPECT_EQ(0, d->getTag());
+    EXPECT_EQ(255, d->getOpacity());
 
     // The same readers outside a build look the keys up, with the same answers.
     rapidjson::Document doc;
