@@ -58,8 +58,9 @@ engine::Widget* CCSGUIReaderEx::widgetFromJsonFile(const char* file, const char*
         return nullptr;
     }
     if (!encrypted && text.empty()) reason = "empty file";
-    rapidjson::Document doc;
-    if (!engine::parseLayoutJson(text.data(), text.size(), &doc, &reason)) {
+    rapidjson::MemoryPoolAllocator<> pool(engine::layoutDocumentChunkBytes(text.size()));
+    rapidjson::Document doc(&pool);
+    if (!parseLayoutText(fullPath, encrypted ? key : nullptr, &text, &doc, &reason)) {
         logLayoutFailure(nameRead, reason);
         return nullptr;
     }

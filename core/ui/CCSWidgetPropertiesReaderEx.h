@@ -6,12 +6,12 @@
 // asynchronous loader, the design-size message, and the timelines handed to
 // ActionManagerEx. Base is the engine reader of the version
 // (WidgetPropertiesReader0250 or WidgetPropertiesReader0300). Main thread only.
-#include <cstring>
 #include <string>
 
 #include <rapidjson/document.h>
 
 #include "core/ui/CCSWidgetPropertiesReaderExSteps.h"
+#include "engine/guireader/LayoutOptions.h"
 
 template <class Base>
 class CCSWidgetPropertiesReaderEx : public Base {
@@ -29,12 +29,13 @@ public:
 
 protected:
     engine::Widget* createWidgetForClass(const char* classname, const rapidjson::Value& options) override {
-        if (!std::strcmp(classname, "TextField")) {
+        const engine::LayoutWidgetKind kind = this->kindOfClass(classname);
+        if (kind == engine::LayoutWidgetKind::kTextField) {
             engine::Widget* field = CCSReaderExSteps::createTextField(options);
             if (field) setPropsForCCSTextFieldExFromJsonDictionary(field, options);
             return field;
         }
-        if (!std::strcmp(classname, "LoadingBar")) {
+        if (kind == engine::LayoutWidgetKind::kLoadingBar) {
             engine::Widget* bar = CCSReaderExSteps::createLoadingBar();
             if (bar) this->setPropsForLoadingBarFromJsonDictionary(bar, options);
             return bar;

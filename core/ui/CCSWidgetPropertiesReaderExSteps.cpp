@@ -32,28 +32,29 @@ engine::Widget* createTextField(const rapidjson::Value& options) {
 
 void applyTextFieldOptions(engine::WidgetPropertiesReader* reader, engine::Widget* widget,
                            const rapidjson::Value& options) {
-    DictionaryHelper* dh = DictionaryHelper::shareHelper();
+    using namespace engine;
+    const WidgetPropertiesReader& r = *reader;
     reader->setPropsForWidgetFromJsonDictionary(widget, options);
     // "width" and "height" are the creation size (10 and 5 for missing or
     // not positive ones), not the common keys' size.
     float width = 0, height = 0;
     textFieldCreationSize(options, &width, &height);
-    widget->setSize(engine::CCSize(width, height));
+    widget->setSize(CCSize(width, height));
     CCSTextFieldEx* field = static_cast<CCSTextFieldEx*>(widget);
-    if (dh->isString_json(options, "placeHolder")) field->setPlaceHolder(dh->getStringValue_json(options, "placeHolder"));
-    field->setText(dh->getStringValue_json(options, "text", ""));
-    if (dh->isNumber_json(options, "fontSize")) field->setFontSize(dh->getIntValue_json(options, "fontSize"));
-    if (dh->isString_json(options, "fontName")) field->setFontName(dh->getStringValue_json(options, "fontName"));
-    if (dh->isNumber_json(options, "touchSizeWidth") && dh->isNumber_json(options, "touchSizeHeight"))
-        field->setTouchSize(engine::CCSize(dh->getFloatValue_json(options, "touchSizeWidth"),
-                                           dh->getFloatValue_json(options, "touchSizeHeight")));
-    bool limited = dh->getBooleanValue_json(options, "maxLengthEnable");
+    if (r.optionIsText(options, kOpt_placeHolder)) field->setPlaceHolder(r.optionText(options, kOpt_placeHolder));
+    field->setText(r.optionText(options, kOpt_text, ""));
+    if (r.optionIsNumber(options, kOpt_fontSize)) field->setFontSize(r.optionInt(options, kOpt_fontSize));
+    if (r.optionIsText(options, kOpt_fontName)) field->setFontName(r.optionText(options, kOpt_fontName));
+    if (r.optionIsNumber(options, kOpt_touchSizeWidth) && r.optionIsNumber(options, kOpt_touchSizeHeight))
+        field->setTouchSize(
+            CCSize(r.optionFloat(options, kOpt_touchSizeWidth), r.optionFloat(options, kOpt_touchSizeHeight)));
+    bool limited = r.optionBool(options, kOpt_maxLengthEnable);
     field->setMaxLengthEnabled(limited);
-    if (limited) field->setMaxLength(dh->getIntValue_json(options, "maxLength", 0));
-    if (dh->getBooleanValue_json(options, "passwordEnable")) {
+    if (limited) field->setMaxLength(r.optionInt(options, kOpt_maxLength, 0));
+    if (r.optionBool(options, kOpt_passwordEnable)) {
         field->setPasswordEnabled(true);
-        if (dh->isString_json(options, "passwordStyleText"))
-            field->setPasswordStyleText(dh->getStringValue_json(options, "passwordStyleText"));
+        if (r.optionIsText(options, kOpt_passwordStyleText))
+            field->setPasswordStyleText(r.optionText(options, kOpt_passwordStyleText));
     }
     reader->setColorPropsForWidgetFromJsonDictionary(widget, options);
 }

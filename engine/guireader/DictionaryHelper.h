@@ -27,7 +27,8 @@ public:
     // go through an index of its members made once (same answers: the first
     // member of a name). The object must not change while the index is open;
     // indexes do not nest (an inner one, or one on a non-object, does
-    // nothing). The layout reader opens one over each widget's options.
+    // nothing). (The layout readers read a widget's options through their
+    // own table, LayoutOptions.h.)
     class ObjectIndex {
     public:
         explicit ObjectIndex(const rapidjson::Value& object);

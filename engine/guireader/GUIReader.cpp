@@ -73,6 +73,17 @@ bool GUIReader::readLayoutText(const std::string& fullPath, const char* key, std
     return true;
 }
 
+bool GUIReader::parseLayoutText(const std::string& fullPath, const char* key, std::string* text,
+                                rapidjson::Document* doc, std::string* reason) {
+    bool exact = true;
+    if (parseLayoutJsonInPlace(text, doc, reason, &exact)) return true;
+    if (exact) return false;
+    std::string again;
+    if (!readLayoutText(fullPath, key, &again, reason)) return false;
+    text->swap(again);
+    return parseLayoutJson(text->data(), text->size(), doc, reason);
+}
+
 WidgetPropertiesReader* GUIReader::createPropertiesReader(int version) {
     if (version >= 250) return new WidgetPropertiesReader0300();
     return new WidgetPropertiesReader0250();
@@ -86,9 +97,13 @@ Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
     if (!fileName) return nullptr;
     std::string fullPath = resolveLayoutPath(fileName);
     std::string text, reason;
-    rapidjson::Document doc;
-    if (!readLayoutText(fullPath, nullptr, &text, &reason) ||
-        !parseLayoutJson(text.data(), text.size(), &doc, &reason)) {
+    if (!readLayoutText(fullPath, nullptr, &text, &reason)) {
+        logLayoutFailure(fileName, reason);
+        return nullptr;
+    }
+    rapidjson::MemoryPoolAllocator<> pool(layoutDocumentChunkBytes(text.size()));
+    rapidjson::Document doc(&pool);
+    if (!parseLayoutText(fullPath, nullptr, &text, &doc, &reason)) {
         logLayoutFailure(fileName, reason);
         return nullptr;
     }

@@ -5,7 +5,7 @@
 // widgetFromJsonFile(file):
 //   1. resolve the name through the file utilities; the reader's directory
 //      (getFilePath) becomes the full path up to and including its last "/";
-//   2. read the file, parse it with the bounds of LayoutFileText.h;
+//   2. read the file, parse it in place with the bounds of LayoutFileText.h;
 //   3. choose the property reader by "version" (at least 250: 0300, else and
 //      when missing: 0250), let it build the tree (createWidget), destroy it.
 // A file that cannot be read, decrypted or parsed, or whose "widgetTree"
@@ -60,6 +60,11 @@ protected:
     // Reads fullPath into *text, decrypted with key when key is not null.
     // False with *reason when the file cannot be read or decrypted.
     bool readLayoutText(const std::string& fullPath, const char* key, std::string* text, std::string* reason);
+    // Parses the text readLayoutText gave in place (LayoutFileText.h): the
+    // document's strings live in *text. When the reason for a failure needs
+    // the unchanged bytes, they are read from fullPath again (with key).
+    bool parseLayoutText(const std::string& fullPath, const char* key, std::string* text, rapidjson::Document* doc,
+                         std::string* reason);
     // The property reader for a document's version (-1: no version). The
     // caller deletes it.
     virtual WidgetPropertiesReader* createPropertiesReader(int version);

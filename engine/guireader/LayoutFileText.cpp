@@ -1,7 +1,11 @@
 #include "engine/guireader/LayoutFileText.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
 
 #include "engine/platform/CCXXTEA.h"
 
@@ -112,6 +116,13 @@ LayoutScanResult layoutTextScan(const char* text, size_t length, int limit) {
 
 }  // namespace
 
+size_t layoutDocumentChunkBytes(size_t textLength) {
+    // Members take 32 bytes (name and value) for some 12 bytes of text each.
+    const size_t kLeast = 64u * 1024u;
+    size_t bytes = textLength / 2 * 5;
+    return bytes < kLeast ? kLeast : bytes;
+}
+
 int layoutJsonDepth(const char* text, size_t length, int limit) { return layoutTextScan(text, length, limit).deepest; }
 
 bool parseLayoutJson(const char* text, size_t length, rapidjson::Document* doc, std::string* reason) {
@@ -138,6 +149,168 @@ bool parseLayoutJson(const char* text, size_t length, rapidjson::Document* doc, 
     if (doc->HasParseError()) {
         *reason = std::string("not valid JSON (") + rapidjson::GetParseError_En(doc->GetParseError()) + " at offset " +
                   std::to_string(doc->GetErrorOffset()) + ")";
+        return false;
+    }
+    if (!doc->IsObject()) {
+        *reason = "the top level is not a JSON object";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The layout text as the parser reads it in place, the decoded strings
+// written back over their own bytes. The plain form relies on the zero after
+// the text (a std::string's terminator), as the parser stops at a zero; the
+// bounded one never reads past the end (the encoding check takes the bytes
+// of a sequence before looking at them) and gives a zero there, as the
+// explicit-length parse sees it.
+struct LayoutInPlaceStream {
+    typedef char Ch;
+    char* src;
+    char* dst;
+    char* head;
+    char Peek() const { return *src; }
+    char Take() { return *src++; }
+    size_t Tell() const { return static_cast<size_t>(src - head); }
+    char* PutBegin() { return dst = src; }
+    void Put(char c) { *dst++ = c; }
+    size_t PutEnd(char* begin) { return static_cast<size_t>(dst - begin); }
+    void Flush() {}
+    char* Push(size_t count) {
+        char* begin = dst;
+        dst += count;
+        return begin;
+    }
+    void Pop(size_t count) { dst -= count; }
+};
+
+struct LayoutBoundedInPlaceStream : LayoutInPlaceStream {
+    char* end;
+    char Peek() const { return src < end ? *src : '\0'; }
+    char Take() { return src < end ? *src++ : '\0'; }
+    // A sequence cut by the end puts more bytes than it took: those past
+    // the text are dropped (the string fails its check).
+    void Put(char c) {
+        if (dst < end) *dst = c;
+        ++dst;
+    }
+};
+
+// Hands the parser's events to the document, refusing the level past the
+// nesting bound (the parse then ends with a termination).
+struct LayoutDepthHandler {
+    rapidjson::Document& doc;
+    int depth = 0;
+    bool tooDeep = false;
+    bool Null() { return doc.Null(); }
+    bool Bool(bool b) { return doc.Bool(b); }
+    bool Int(int i) { return doc.Int(i); }
+    bool Uint(unsigned u) { return doc.Uint(u); }
+    bool Int64(int64_t i) { return doc.Int64(i); }
+    bool Uint64(uint64_t u) { return doc.Uint64(u); }
+    bool Double(double d) { return doc.Double(d); }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return doc.RawNumber(s, n, copy); }
+    bool String(const char* s, rapidjson::SizeType n, bool copy) { return doc.String(s, n, copy); }
+    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return doc.Key(s, n, copy); }
+    bool StartObject() { return enterLevel() && doc.StartObject(); }
+    bool EndObject(rapidjson::SizeType n) {
+        --depth;
+        return doc.EndObject(n);
+    }
+    bool StartArray() { return enterLevel() && doc.StartArray(); }
+    bool EndArray(rapidjson::SizeType n) {
+        --depth;
+        return doc.EndArray(n);
+    }
+    bool enterLevel() {
+        if (++depth <= kLayoutMaxJsonDepth) return true;
+        tooDeep = true;
+        return false;
+    }
+};
+
+// Whether any byte of the text is above 0x7f (then the parse checks the
+// encoding of its strings), eight bytes at a time.
+bool layoutTextHasHighBytes(const char* text, size_t length) {
+    size_t i = 0;
+    uint64_t any = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        any |= word;
+    }
+    for (; i < length; ++i) any |= static_cast<unsigned char>(text[i]);
+    return (any & 0x8080808080808080ull) != 0;
+}
+
+// The in-place parse with the document as its target.
+template <unsigned kFlags, class Stream>
+struct LayoutInPlaceParse {
+    Stream* stream;
+    rapidjson::ParseResult result;
+    bool tooDeep = false;
+    bool operator()(rapidjson::Document& doc) {
+        LayoutDepthHandler handler{doc};
+        rapidjson::Reader reader;
+        result = reader.Parse<kFlags>(*stream, handler);
+        tooDeep = handler.tooDeep;
+        return !result.IsError();
+    }
+};
+
+// Parses the text in place; false on a parse error (*tooDeep: past the
+// nesting bound). *stop is where the parse ended.
+template <unsigned kFlags, class Stream>
+bool layoutParseInPlace(Stream stream, rapidjson::Document* doc, bool* tooDeep, const char** stop) {
+    LayoutInPlaceParse<kFlags, Stream> parse{&stream, {}};
+    doc->Populate(parse);
+    *tooDeep = parse.tooDeep;
+    *stop = stream.src;
+    return !parse.result.IsError();
+}
+
+}  // namespace
+
+bool parseLayoutJsonInPlace(std::string* text, rapidjson::Document* doc, std::string* reason, bool* exact) {
+    *exact = true;
+    const size_t length = text->size();
+    if (length == 0) {
+        *reason = "empty text";
+        return false;
+    }
+    if (length > kLayoutMaxFileBytes) {
+        *reason = "text larger than " + std::to_string(kLayoutMaxFileBytes) + " bytes";
+        return false;
+    }
+    char* bytes = &(*text)[0];
+    // The parse recurses one step per level, a few hundred bytes of stack at
+    // most, and the handler ends it at the nesting bound.
+    const unsigned kFlags = rapidjson::kParseInsituFlag;
+    bool tooDeep = false;
+    const char* stop = nullptr;
+    bool parsed = false;
+    if (layoutTextHasHighBytes(bytes, length)) {
+        LayoutBoundedInPlaceStream stream;
+        stream.src = stream.head = bytes;
+        stream.dst = nullptr;
+        stream.end = bytes + length;
+        parsed = layoutParseInPlace<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, doc, &tooDeep, &stop);
+    } else {
+        parsed = layoutParseInPlace<kFlags>(LayoutInPlaceStream{bytes, nullptr, bytes}, doc, &tooDeep, &stop);
+    }
+    if (tooDeep) {
+        // The text up to this level was read as JSON, so its brackets are
+        // the ones the nesting scan counts.
+        *reason = "nesting deeper than " + std::to_string(kLayoutMaxJsonDepth) + " levels";
+        return false;
+    }
+    if (!parsed || stop != bytes + length) {
+        // A parse error may sit before a nesting too deep, and a zero byte
+        // ends the parse early: the unchanged text decides.
+        *exact = false;
+        *reason = "not valid JSON";
         return false;
     }
     if (!doc->IsObject()) {

@@ -7,8 +7,10 @@
 // Bounds (layouts arrive by hot update, so none of them is trusted):
 //   - a file of more than kLayoutMaxFileBytes (32 MiB) is refused;
 //   - JSON nesting deeper than kLayoutMaxJsonDepth (1024 arrays and objects)
-//     is refused before parsing, and the parse itself is iterative, so no
-//     input can exhaust the stack;
+//     is refused: before parsing by parseLayoutJson, whose parse is
+//     iterative, and by the in-place parse as it reaches that level (its
+//     recursion stops there, well inside any thread's stack), so no input
+//     can exhaust the stack;
 //   - the widget builders stop at kLayoutMaxWidgetDepth (256) widget levels:
 //     a deeper subtree is skipped with a log line (each widget level takes
 //     two JSON levels, its object and its "children" array).
@@ -40,6 +42,21 @@ bool decryptLayoutData(const std::string& data, const char* key, std::string* te
 // False with *reason when the text is empty, too large, nested too deep, not
 // JSON, or not a JSON object at the top.
 bool parseLayoutJson(const char* text, size_t length, rapidjson::Document* doc, std::string* reason);
+
+// Parses *text in place: the document's strings stay in the text's own
+// bytes (rewritten by the parse), so the text must outlive the document and
+// no longer holds the file afterwards. A parse that succeeds gives the
+// document parseLayoutJson gives for the unchanged text. The bounds are
+// checked during the one pass. On failure *exact tells whether *reason is
+// the one parseLayoutJson gives (empty, too large, nested too deep); when
+// it is not, the caller reads the bytes again and asks parseLayoutJson for
+// the reason (a text it accepts after all, one with a zero byte before its
+// end, it also gives the document then).
+bool parseLayoutJsonInPlace(std::string* text, rapidjson::Document* doc, std::string* reason, bool* exact);
+
+// The block size of a layout document's memory for a text of that length:
+// the whole tree of a typical layout in one block.
+size_t layoutDocumentChunkBytes(size_t textLength);
 
 // The deepest nesting of arrays and objects in text (strings skipped);
 // counting stops once it passes limit.

@@ -1,6 +1,7 @@
 #include "engine/guireader/WidgetPropertiesReader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <rapidjson/document.h>
 
@@ -34,15 +35,33 @@ std::string WidgetPropertiesReader::resourceFilePath(const char* path) const {
     return m_strFilePath + path;
 }
 
-bool WidgetPropertiesReader::readResource(const rapidjson::Value& options, const char* key, std::string* path,
-                                          int* type) const {
+bool WidgetPropertiesReader::readResourceObject(const rapidjson::Value* resource, std::string* path, int* type) const {
+    if (!resource || !resource->IsObject()) return false;
     DictionaryHelper* dh = DictionaryHelper::shareHelper();
-    const rapidjson::Value& resource = dh->getSubDictionary_json(options, key);
-    const char* text = dh->getStringValue_json(resource, "path");
+    const char* text = dh->getStringValue_json(*resource, "path");
     if (!text || !*text) return false;
-    *type = dh->getIntValue_json(resource, "resourceType") == 1 ? 1 : 0;
+    *type = dh->getIntValue_json(*resource, "resourceType") == 1 ? 1 : 0;
     *path = *type == 1 ? std::string(text) : resourceFilePath(text);
     return true;
+}
+
+bool WidgetPropertiesReader::readResource(const rapidjson::Value& options, const char* key, std::string* path,
+                                          int* type) const {
+    if (&options == m_optionsOf) {
+        int known = layoutOptionOf(key, key ? std::strlen(key) : 0);
+        if (known >= 0) return readResourceObject(m_options.value[known], path, type);
+    }
+    return readResourceObject(DictionaryHelper::shareHelper()->getValue_json(options, key), path, type);
+}
+
+bool WidgetPropertiesReader::readResource(const rapidjson::Value& options, LayoutOption key, std::string* path,
+                                          int* type) const {
+    return readResourceObject(option(options, key), path, type);
+}
+
+const rapidjson::Value* WidgetPropertiesReader::optionLookedUp(const rapidjson::Value& options,
+                                                               LayoutOption key) const {
+    return DictionaryHelper::shareHelper()->getValue_json(options, layoutOptionName(key));
 }
 
 void WidgetPropertiesReader::loadTextureAtlas(const std::string& plistPath) {
@@ -105,41 +124,82 @@ void WidgetPropertiesReader::reportSkippedWidget(const std::string& what) {
     log("GUIReader: layout [%s]: %s; skipped with its children", m_fileName.c_str(), what.c_str());
 }
 
+namespace {
+
+// The first "classname", "options" and "children" of a widget object.
+struct WidgetObjectParts {
+    const rapidjson::Value* classname = nullptr;
+    const rapidjson::Value* options = nullptr;
+    const rapidjson::Value* children = nullptr;
+    explicit WidgetObjectParts(const rapidjson::Value& widgetObject) {
+        if (!widgetObject.IsObject()) return;
+        for (rapidjson::Value::ConstMemberIterator it = widgetObject.MemberBegin(), end = widgetObject.MemberEnd();
+             it != end; ++it) {
+            const rapidjson::Value& name = it->name;
+            const char* text = name.GetString();
+            switch (name.GetStringLength()) {
+                case 7:
+                    if (!options && std::memcmp(text, "options", 7) == 0) options = &it->value;
+                    break;
+                case 8:
+                    if (!children && std::memcmp(text, "children", 8) == 0) children = &it->value;
+                    break;
+                case 9:
+                    if (!classname && std::memcmp(text, "classname", 9) == 0) classname = &it->value;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+};
+
+}  // namespace
+
 Widget* WidgetPropertiesReader::widgetFromJsonDictionary(const rapidjson::Value& widgetObject) {
-    DictionaryHelper* dh = DictionaryHelper::shareHelper();
-    const char* classname = dh->getStringValue_json(widgetObject, "classname");
+    WidgetObjectParts parts(widgetObject);
+    const char* classname = parts.classname && parts.classname->IsString() ? parts.classname->GetString() : nullptr;
     if (!classname) {
         reportSkippedWidget("a widget without a text \"classname\"");
         return nullptr;
     }
-    const rapidjson::Value& options = dh->getSubDictionary_json(widgetObject, "options");
+    const rapidjson::Value& options =
+        parts.options && parts.options->IsObject() ? *parts.options : DictionaryHelper::emptyObject();
     Widget* widget = nullptr;
     {
-        DictionaryHelper::ObjectIndex indexed(options);
+        // The table serves this object while its widget is made; a nested
+        // build closes it (reads then look their keys up).
+        m_options.fill(options);
+        m_optionsOf = &options;
+        m_kindName = classname;
+        m_kind = layoutWidgetKindOf(classname);
         widget = createWidgetForClass(classname, options);
+        m_optionsOf = nullptr;
+        m_kindName = nullptr;
     }
     if (!widget) {
         reportSkippedWidget(std::string("widget class [") + classname + "] is not built here");
         return nullptr;
     }
-    addChildrenFromJsonDictionary(widget, widgetObject);
+    addChildrenFrom(widget, parts.children);
     return widget;
 }
 
 void WidgetPropertiesReader::addChildrenFromJsonDictionary(Widget* parent, const rapidjson::Value& widgetObject) {
-    DictionaryHelper* dh = DictionaryHelper::shareHelper();
-    int count = dh->getArrayCount_json(widgetObject, "children");
-    if (count == 0) return;
+    addChildrenFrom(parent, WidgetObjectParts(widgetObject).children);
+}
+
+void WidgetPropertiesReader::addChildrenFrom(Widget* parent, const rapidjson::Value* children) {
+    if (!children || !children->IsArray() || children->Empty()) return;
     if (m_widgetDepth + 1 >= kLayoutMaxWidgetDepth) {
         log("GUIReader: layout [%s]: widgets nested deeper than %d levels are skipped", m_fileName.c_str(),
             kLayoutMaxWidgetDepth);
         return;
     }
     ++m_widgetDepth;
-    for (int i = 0; i < count; ++i) {
-        const rapidjson::Value* element = dh->getArrayElement_json(widgetObject, "children", i);
-        if (!element || !element->IsObject()) continue;
-        Widget* child = widgetFromJsonDictionary(*element);
+    for (rapidjson::Value::ConstValueIterator it = children->Begin(), end = children->End(); it != end; ++it) {
+        if (!it->IsObject()) continue;
+        Widget* child = widgetFromJsonDictionary(*it);
         if (child) addChildWidget(parent, child);
     }
     --m_widgetDepth;
@@ -148,43 +208,41 @@ void WidgetPropertiesReader::addChildrenFromJsonDictionary(Widget* parent, const
 void WidgetPropertiesReader::addChildWidget(Widget* parent, Widget* child) { parent->addChild(child); }
 
 void WidgetPropertiesReader::setPropsForWidgetFromJsonDictionary(Widget* widget, const rapidjson::Value& options) {
-    DictionaryHelper* dh = DictionaryHelper::shareHelper();
-    if (dh->isBoolean_json(options, "ignoreSize"))
-        widget->ignoreContentAdaptWithSize(dh->getBooleanValue_json(options, "ignoreSize"));
-    widget->setSizeType(dh->getIntValue_json(options, "sizeType") == 1 ? SIZE_PERCENT : SIZE_ABSOLUTE);
-    widget->setPositionType(dh->getIntValue_json(options, "positionType") == 1 ? POSITION_PERCENT
+    if (optionIsBool(options, kOpt_ignoreSize))
+        widget->ignoreContentAdaptWithSize(optionBool(options, kOpt_ignoreSize));
+    widget->setSizeType(optionInt(options, kOpt_sizeType) == 1 ? SIZE_PERCENT : SIZE_ABSOLUTE);
+    widget->setPositionType(optionInt(options, kOpt_positionType) == 1 ? POSITION_PERCENT
                                                                                 : POSITION_ABSOLUTE);
-    widget->setSizePercent(CCPoint(dh->getFloatValue_json(options, "sizePercentX"),
-                                   dh->getFloatValue_json(options, "sizePercentY")));
-    widget->setPositionPercent(CCPoint(dh->getFloatValue_json(options, "positionPercentX"),
-                                       dh->getFloatValue_json(options, "positionPercentY")));
-    if (dh->isNumber_json(options, "width") && dh->isNumber_json(options, "height"))
-        widget->setSize(CCSize(std::max(0.0f, dh->getFloatValue_json(options, "width")),
-                               std::max(0.0f, dh->getFloatValue_json(options, "height"))));
-    widget->setTag(dh->getIntValue_json(options, "tag"));
-    widget->setActionTag(dh->getIntValue_json(options, "actiontag"));
-    widget->setTouchEnabled(dh->getBooleanValue_json(options, "touchAble"));
-    widget->setName(dh->getStringValue_json(options, "name", ""));
-    widget->setPosition(CCPoint(dh->getFloatValue_json(options, "x"), dh->getFloatValue_json(options, "y")));
-    if (dh->isNumber_json(options, "anchorPointX") || dh->isNumber_json(options, "anchorPointY")) {
+    widget->setSizePercent(CCPoint(optionFloat(options, kOpt_sizePercentX),
+                                   optionFloat(options, kOpt_sizePercentY)));
+    widget->setPositionPercent(CCPoint(optionFloat(options, kOpt_positionPercentX),
+                                       optionFloat(options, kOpt_positionPercentY)));
+    if (optionIsNumber(options, kOpt_width) && optionIsNumber(options, kOpt_height))
+        widget->setSize(CCSize(std::max(0.0f, optionFloat(options, kOpt_width)),
+                               std::max(0.0f, optionFloat(options, kOpt_height))));
+    widget->setTag(optionInt(options, kOpt_tag));
+    widget->setActionTag(optionInt(options, kOpt_actiontag));
+    widget->setTouchEnabled(optionBool(options, kOpt_touchAble));
+    widget->setName(optionText(options, kOpt_name, ""));
+    widget->setPosition(CCPoint(optionFloat(options, kOpt_x), optionFloat(options, kOpt_y)));
+    if (optionIsNumber(options, kOpt_anchorPointX) || optionIsNumber(options, kOpt_anchorPointY)) {
         CCPoint anchor = widget->getAnchorPoint();
-        widget->setAnchorPoint(CCPoint(dh->getFloatValue_json(options, "anchorPointX", anchor.x),
-                                       dh->getFloatValue_json(options, "anchorPointY", anchor.y)));
+        widget->setAnchorPoint(CCPoint(optionFloat(options, kOpt_anchorPointX, anchor.x),
+                                       optionFloat(options, kOpt_anchorPointY, anchor.y)));
     }
-    widget->setScaleX(dh->getFloatValue_json(options, "scaleX", 1.0f));
-    widget->setScaleY(dh->getFloatValue_json(options, "scaleY", 1.0f));
-    widget->setRotation(dh->getFloatValue_json(options, "rotation"));
-    widget->setVisible(dh->getBooleanValue_json(options, "visible", true));
-    widget->setZOrder(dh->getIntValue_json(options, "ZOrder"));
+    widget->setScaleX(optionFloat(options, kOpt_scaleX, 1.0f));
+    widget->setScaleY(optionFloat(options, kOpt_scaleY, 1.0f));
+    widget->setRotation(optionFloat(options, kOpt_rotation));
+    widget->setVisible(optionBool(options, kOpt_visible, true));
+    widget->setZOrder(optionInt(options, kOpt_ZOrder));
 }
 
 void WidgetPropertiesReader::setColorPropsForWidgetFromJsonDictionary(Widget* widget,
                                                                       const rapidjson::Value& options) {
-    DictionaryHelper* dh = DictionaryHelper::shareHelper();
-    widget->setOpacity(widgetColourByte(dh->getIntValue_json(options, "opacity", 255)));
-    widget->setColor(ccc3(widgetColourByte(dh->getIntValue_json(options, "colorR", 255)),
-                          widgetColourByte(dh->getIntValue_json(options, "colorG", 255)),
-                          widgetColourByte(dh->getIntValue_json(options, "colorB", 255))));
+    widget->setOpacity(widgetColourByte(optionInt(options, kOpt_opacity, 255)));
+    widget->setColor(ccc3(widgetColourByte(optionInt(options, kOpt_colorR, 255)),
+                          widgetColourByte(optionInt(options, kOpt_colorG, 255)),
+                          widgetColourByte(optionInt(options, kOpt_colorB, 255))));
 }
 
 }  // namespace engine

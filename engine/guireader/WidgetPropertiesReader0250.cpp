@@ -1,7 +1,6 @@
 #include "engine/guireader/WidgetPropertiesReader0250.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <rapidjson/document.h>
 
@@ -16,32 +15,33 @@
 #include "engine/gui/ScrollView.h"
 #include "engine/gui/Slider.h"
 #include "engine/gui/TextField.h"
-#include "engine/guireader/DictionaryHelper.h"
 
 namespace engine {
 
 namespace {
 
-uint8_t readerColourByte(const rapidjson::Value& options, const char* key, int def) {
-    int v = DictionaryHelper::shareHelper()->getIntValue_json(options, key, def);
+uint8_t readerColourByte(const WidgetPropertiesReader& r, const rapidjson::Value& options, LayoutOption key,
+                         int def) {
+    int v = r.optionInt(options, key, def);
     return static_cast<uint8_t>(std::min(255, std::max(0, v)));
 }
 
-ccColor3B readerColour(const rapidjson::Value& options, const char* r, const char* g, const char* b) {
-    return ccc3(readerColourByte(options, r, 255), readerColourByte(options, g, 255), readerColourByte(options, b, 255));
+ccColor3B readerColour(const WidgetPropertiesReader& r, const rapidjson::Value& options, LayoutOption red,
+                       LayoutOption green, LayoutOption blue) {
+    return ccc3(readerColourByte(r, options, red, 255), readerColourByte(r, options, green, 255),
+                readerColourByte(r, options, blue, 255));
 }
 
-CCRect readerCapInsets(const rapidjson::Value& options) {
-    DictionaryHelper* dh = DictionaryHelper::shareHelper();
-    return CCRect(dh->getFloatValue_json(options, "capInsetsX"), dh->getFloatValue_json(options, "capInsetsY"),
-                  std::max(0.0f, dh->getFloatValue_json(options, "capInsetsWidth")),
-                  std::max(0.0f, dh->getFloatValue_json(options, "capInsetsHeight")));
+CCRect readerCapInsets(const WidgetPropertiesReader& r, const rapidjson::Value& options) {
+    return CCRect(r.optionFloat(options, kOpt_capInsetsX), r.optionFloat(options, kOpt_capInsetsY),
+                  std::max(0.0f, r.optionFloat(options, kOpt_capInsetsWidth)),
+                  std::max(0.0f, r.optionFloat(options, kOpt_capInsetsHeight)));
 }
 
 TextureResType readerTexType(int type) { return type == 1 ? UI_TEX_TYPE_PLIST : UI_TEX_TYPE_LOCAL; }
 
-int readerPercent(const rapidjson::Value& options, int def) {
-    int v = DictionaryHelper::shareHelper()->getIntValue_json(options, "percent", def);
+int readerPercent(const WidgetPropertiesReader& r, const rapidjson::Value& options, int def) {
+    int v = r.optionInt(options, kOpt_percent, def);
     return std::min(100, std::max(0, v));
 }
 
@@ -49,251 +49,259 @@ int readerPercent(const rapidjson::Value& options, int def) {
 
 Widget* WidgetPropertiesReader0250::createWidgetForClass(const char* classname, const rapidjson::Value& options) {
     Widget* widget = nullptr;
-    if (!std::strcmp(classname, "Button") || !std::strcmp(classname, "TextButton")) {
-        widget = Button::create();
-        setPropsForButtonFromJsonDictionary(widget, options);
-    } else if (!std::strcmp(classname, "CheckBox")) {
-        widget = CheckBox::create();
-        setPropsForCheckBoxFromJsonDictionary(widget, options);
-    } else if (!std::strcmp(classname, "Label") || !std::strcmp(classname, "TextArea")) {
-        widget = Label::create();
-        setPropsForLabelFromJsonDictionary(widget, options);
-    } else if (!std::strcmp(classname, "LabelAtlas")) {
-        widget = LabelAtlas::create();
-        setPropsForLabelAtlasFromJsonDictionary(widget, options);
-    } else if (!std::strcmp(classname, "LabelBMFont")) {
-        widget = LabelBMFont::create();
-        setPropsForLabelBMFontFromJsonDictionary(widget, options);
-    } else if (!std::strcmp(classname, "LoadingBar")) {
-        widget = LoadingBar::create();
-        setPropsForLoadingBarFromJsonDictionary(widget, options);
-    } else if (!std::strcmp(classname, "TextField")) {
-        widget = TextField::create();
-        setPropsForTextFieldFromJsonDictionary(widget, options);
-    } else if (!std::strcmp(classname, "ImageView")) {
-        widget = ImageView::create();
-        setPropsForImageViewFromJsonDictionary(widget, options);
-    } else if (!std::strcmp(classname, "Panel")) {
-        widget = Layout::create();
-        setPropsForLayoutFromJsonDictionary(widget, options);
-    } else if (!std::strcmp(classname, "Slider")) {
-        widget = Slider::create();
-        setPropsForSliderFromJsonDictionary(widget, options);
-    } else if (!std::strcmp(classname, "ScrollView") || !std::strcmp(classname, "DragPanel")) {
-        widget = ScrollView::create();
-        setPropsForScrollViewFromJsonDictionary(widget, options);
+    switch (kindOfClass(classname)) {
+        case LayoutWidgetKind::kButton:
+            widget = Button::create();
+            setPropsForButtonFromJsonDictionary(widget, options);
+            break;
+        case LayoutWidgetKind::kCheckBox:
+            widget = CheckBox::create();
+            setPropsForCheckBoxFromJsonDictionary(widget, options);
+            break;
+        case LayoutWidgetKind::kLabel:
+            widget = Label::create();
+            setPropsForLabelFromJsonDictionary(widget, options);
+            break;
+        case LayoutWidgetKind::kLabelAtlas:
+            widget = LabelAtlas::create();
+            setPropsForLabelAtlasFromJsonDictionary(widget, options);
+            break;
+        case LayoutWidgetKind::kLabelBMFont:
+            widget = LabelBMFont::create();
+            setPropsForLabelBMFontFromJsonDictionary(widget, options);
+            break;
+        case LayoutWidgetKind::kLoadingBar:
+            widget = LoadingBar::create();
+            setPropsForLoadingBarFromJsonDictionary(widget, options);
+            break;
+        case LayoutWidgetKind::kTextField:
+            widget = TextField::create();
+            setPropsForTextFieldFromJsonDictionary(widget, options);
+            break;
+        case LayoutWidgetKind::kImageView:
+            widget = ImageView::create();
+            setPropsForImageViewFromJsonDictionary(widget, options);
+            break;
+        case LayoutWidgetKind::kPanel:
+            widget = Layout::create();
+            setPropsForLayoutFromJsonDictionary(widget, options);
+            break;
+        case LayoutWidgetKind::kSlider:
+            widget = Slider::create();
+            setPropsForSliderFromJsonDictionary(widget, options);
+            break;
+        case LayoutWidgetKind::kScrollView:
+            widget = ScrollView::create();
+            setPropsForScrollViewFromJsonDictionary(widget, options);
+            break;
+        default:
+            break;
     }
     return widget;
 }
 
 void WidgetPropertiesReader0250::setPropsForButtonFromJsonDictionary(Widget* widget, const rapidjson::Value& options) {
-    DictionaryHelper* dh = DictionaryHelper::shareHelper();
     setPropsForWidgetFromJsonDictionary(widget, options);
     Button* button = static_cast<Button*>(widget);
-    bool scale9 = dh->getBooleanValue_json(options, "scale9Enable");
+    bool scale9 = optionBool(options, kOpt_scale9Enable);
     button->setScale9Enabled(scale9);
     std::string path;
     int type = 0;
-    if (readResource(options, "normalData", &path, &type)) button->loadTextureNormal(path.c_str(), readerTexType(type));
-    if (readResource(options, "pressedData", &path, &type)) button->loadTexturePressed(path.c_str(), readerTexType(type));
-    if (readResource(options, "disabledData", &path, &type))
+    if (readResource(options, kOpt_normalData, &path, &type))
+        button->loadTextureNormal(path.c_str(), readerTexType(type));
+    if (readResource(options, kOpt_pressedData, &path, &type))
+        button->loadTexturePressed(path.c_str(), readerTexType(type));
+    if (readResource(options, kOpt_disabledData, &path, &type))
         button->loadTextureDisabled(path.c_str(), readerTexType(type));
     if (scale9) {
-        button->setCapInsets(readerCapInsets(options));
-        if (dh->isNumber_json(options, "width") && dh->isNumber_json(options, "height"))
-            button->setSize(CCSize(std::max(0.0f, dh->getFloatValue_json(options, "width")),
-                                   std::max(0.0f, dh->getFloatValue_json(options, "height"))));
+        button->setCapInsets(readerCapInsets(*this, options));
+        if (optionIsNumber(options, kOpt_width) && optionIsNumber(options, kOpt_height))
+            button->setSize(CCSize(std::max(0.0f, optionFloat(options, kOpt_width)),
+                                   std::max(0.0f, optionFloat(options, kOpt_height))));
     }
-    button->setTitleText(dh->getStringValue_json(options, "text", ""));
-    if (dh->isString_json(options, "fontName")) button->setTitleFontName(dh->getStringValue_json(options, "fontName"));
-    if (dh->isNumber_json(options, "fontSize")) button->setTitleFontSize(dh->getIntValue_json(options, "fontSize"));
-    if (dh->isNumber_json(options, "textColorR") && dh->isNumber_json(options, "textColorG") &&
-        dh->isNumber_json(options, "textColorB"))
-        button->setTitleColor(readerColour(options, "textColorR", "textColorG", "textColorB"));
+    button->setTitleText(optionText(options, kOpt_text, ""));
+    if (optionIsText(options, kOpt_fontName)) button->setTitleFontName(optionText(options, kOpt_fontName));
+    if (optionIsNumber(options, kOpt_fontSize)) button->setTitleFontSize(optionInt(options, kOpt_fontSize));
+    if (optionIsNumber(options, kOpt_textColorR) && optionIsNumber(options, kOpt_textColorG) &&
+        optionIsNumber(options, kOpt_textColorB))
+        button->setTitleColor(readerColour(*this, options, kOpt_textColorR, kOpt_textColorG, kOpt_textColorB));
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 
 void WidgetPropertiesReader0250::setPropsForCheckBoxFromJsonDictionary(Widget* widget,
                                                                        const rapidjson::Value& options) {
-    DictionaryHelper* dh = DictionaryHelper::shareHelper();
     setPropsForWidgetFromJsonDictionary(widget, options);
     CheckBox* box = static_cast<CheckBox*>(widget);
     std::string path;
     int type = 0;
-    if (readResource(options, "backGroundBoxData", &path, &type))
+    if (readResource(options, kOpt_backGroundBoxData, &path, &type))
         box->loadTextureBackGround(path.c_str(), readerTexType(type));
-    if (readResource(options, "backGroundBoxSelectedData", &path, &type))
+    if (readResource(options, kOpt_backGroundBoxSelectedData, &path, &type))
         box->loadTextureBackGroundSelected(path.c_str(), readerTexType(type));
-    if (readResource(options, "frontCrossData", &path, &type))
+    if (readResource(options, kOpt_frontCrossData, &path, &type))
         box->loadTextureFrontCross(path.c_str(), readerTexType(type));
-    if (readResource(options, "backGroundBoxDisabledData", &path, &type))
+    if (readResource(options, kOpt_backGroundBoxDisabledData, &path, &type))
         box->loadTextureBackGroundDisabled(path.c_str(), readerTexType(type));
-    if (readResource(options, "frontCrossDisabledData", &path, &type))
+    if (readResource(options, kOpt_frontCrossDisabledData, &path, &type))
         box->loadTextureFrontCrossDisabled(path.c_str(), readerTexType(type));
-    box->setSelectedState(dh->getBooleanValue_json(options, "selectedState"));
+    box->setSelectedState(optionBool(options, kOpt_selectedState));
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 
 void WidgetPropertiesReader0250::setPropsForImageViewFromJsonDictionary(Widget* widget,
                                                                         const rapidjson::Value& options) {
-    DictionaryHelper* dh = DictionaryHelper::shareHelper();
     setPropsForWidgetFromJsonDictionary(widget, options);
     ImageView* image = static_cast<ImageView*>(widget);
-    bool scale9 = dh->getBooleanValue_json(options, "scale9Enable");
+    bool scale9 = optionBool(options, kOpt_scale9Enable);
     image->setScale9Enabled(scale9);
     std::string path;
     int type = 0;
-    if (readResource(options, "fileNameData", &path, &type)) image->loadTexture(path.c_str(), readerTexType(type));
+    if (readResource(options, kOpt_fileNameData, &path, &type)) image->loadTexture(path.c_str(), readerTexType(type));
     if (scale9) {
-        image->setCapInsets(readerCapInsets(options));
-        if (dh->isNumber_json(options, "width") && dh->isNumber_json(options, "height"))
-            image->setSize(CCSize(std::max(0.0f, dh->getFloatValue_json(options, "width")),
-                                  std::max(0.0f, dh->getFloatValue_json(options, "height"))));
+        image->setCapInsets(readerCapInsets(*this, options));
+        if (optionIsNumber(options, kOpt_width) && optionIsNumber(options, kOpt_height))
+            image->setSize(CCSize(std::max(0.0f, optionFloat(options, kOpt_width)),
+                                  std::max(0.0f, optionFloat(options, kOpt_height))));
     }
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 
 void WidgetPropertiesReader0250::setPropsForLabelFromJsonDictionary(Widget* widget, const rapidjson::Value& options) {
-    DictionaryHelper* dh = DictionaryHelper::shareHelper();
     setPropsForWidgetFromJsonDictionary(widget, options);
     Label* label = static_cast<Label*>(widget);
-    if (dh->isString_json(options, "fontName")) label->setFontName(dh->getStringValue_json(options, "fontName"));
-    if (dh->isNumber_json(options, "fontSize")) label->setFontSize(dh->getIntValue_json(options, "fontSize"));
-    if (dh->isNumber_json(options, "areaWidth") && dh->isNumber_json(options, "areaHeight"))
-        label->setTextAreaSize(CCSize(std::max(0.0f, dh->getFloatValue_json(options, "areaWidth")),
-                                      std::max(0.0f, dh->getFloatValue_json(options, "areaHeight"))));
-    if (dh->isNumber_json(options, "hAlignment"))
+    if (optionIsText(options, kOpt_fontName)) label->setFontName(optionText(options, kOpt_fontName));
+    if (optionIsNumber(options, kOpt_fontSize)) label->setFontSize(optionInt(options, kOpt_fontSize));
+    if (optionIsNumber(options, kOpt_areaWidth) && optionIsNumber(options, kOpt_areaHeight))
+        label->setTextAreaSize(CCSize(std::max(0.0f, optionFloat(options, kOpt_areaWidth)),
+                                      std::max(0.0f, optionFloat(options, kOpt_areaHeight))));
+    if (optionIsNumber(options, kOpt_hAlignment))
         label->setTextHorizontalAlignment(
-            static_cast<CCTextAlignment>(std::min(2, std::max(0, dh->getIntValue_json(options, "hAlignment")))));
-    if (dh->isNumber_json(options, "vAlignment"))
+            static_cast<CCTextAlignment>(std::min(2, std::max(0, optionInt(options, kOpt_hAlignment)))));
+    if (optionIsNumber(options, kOpt_vAlignment))
         label->setTextVerticalAlignment(static_cast<CCVerticalTextAlignment>(
-            std::min(2, std::max(0, dh->getIntValue_json(options, "vAlignment")))));
-    label->setText(dh->getStringValue_json(options, "text", ""));
+            std::min(2, std::max(0, optionInt(options, kOpt_vAlignment)))));
+    label->setText(optionText(options, kOpt_text, ""));
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 
 void WidgetPropertiesReader0250::setPropsForLabelAtlasFromJsonDictionary(Widget* widget,
                                                                          const rapidjson::Value& options) {
-    DictionaryHelper* dh = DictionaryHelper::shareHelper();
     setPropsForWidgetFromJsonDictionary(widget, options);
     LabelAtlas* atlas = static_cast<LabelAtlas*>(widget);
     std::string path;
     int type = 0;
-    if (readResource(options, "charMapFileData", &path, &type) && type == 0) {
-        const char* start = dh->getStringValue_json(options, "startCharMap", "0");
-        atlas->setProperty(dh->getStringValue_json(options, "stringValue", ""), path.c_str(),
-                           std::max(0, dh->getIntValue_json(options, "itemWidth")),
-                           std::max(0, dh->getIntValue_json(options, "itemHeight")), *start ? start : "0");
+    if (readResource(options, kOpt_charMapFileData, &path, &type) && type == 0) {
+        const char* start = optionText(options, kOpt_startCharMap, "0");
+        atlas->setProperty(optionText(options, kOpt_stringValue, ""), path.c_str(),
+                           std::max(0, optionInt(options, kOpt_itemWidth)),
+                           std::max(0, optionInt(options, kOpt_itemHeight)), *start ? start : "0");
     }
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 
 void WidgetPropertiesReader0250::setPropsForLabelBMFontFromJsonDictionary(Widget* widget,
                                                                           const rapidjson::Value& options) {
-    DictionaryHelper* dh = DictionaryHelper::shareHelper();
     setPropsForWidgetFromJsonDictionary(widget, options);
     LabelBMFont* label = static_cast<LabelBMFont*>(widget);
     std::string path;
     int type = 0;
-    if (readResource(options, "fileNameData", &path, &type) && type == 0) label->setFntFile(path.c_str());
-    label->setText(dh->getStringValue_json(options, "text", ""));
+    if (readResource(options, kOpt_fileNameData, &path, &type) && type == 0) label->setFntFile(path.c_str());
+    label->setText(optionText(options, kOpt_text, ""));
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 
 void WidgetPropertiesReader0250::setPropsForLoadingBarFromJsonDictionary(Widget* widget,
                                                                          const rapidjson::Value& options) {
-    DictionaryHelper* dh = DictionaryHelper::shareHelper();
     setPropsForWidgetFromJsonDictionary(widget, options);
     LoadingBar* bar = static_cast<LoadingBar*>(widget);
-    bool scale9 = dh->getBooleanValue_json(options, "scale9Enable");
+    bool scale9 = optionBool(options, kOpt_scale9Enable);
     bar->setScale9Enabled(scale9);
     std::string path;
     int type = 0;
-    if (readResource(options, "textureData", &path, &type)) bar->loadTexture(path.c_str(), readerTexType(type));
+    if (readResource(options, kOpt_textureData, &path, &type)) bar->loadTexture(path.c_str(), readerTexType(type));
     if (scale9) {
-        bar->setCapInsets(readerCapInsets(options));
-        if (dh->isNumber_json(options, "width") && dh->isNumber_json(options, "height"))
-            bar->setSize(CCSize(std::max(0.0f, dh->getFloatValue_json(options, "width")),
-                                std::max(0.0f, dh->getFloatValue_json(options, "height"))));
+        bar->setCapInsets(readerCapInsets(*this, options));
+        if (optionIsNumber(options, kOpt_width) && optionIsNumber(options, kOpt_height))
+            bar->setSize(CCSize(std::max(0.0f, optionFloat(options, kOpt_width)),
+                                std::max(0.0f, optionFloat(options, kOpt_height))));
     }
-    bar->setDirection(dh->getIntValue_json(options, "direction") == 1 ? LoadingBarTypeRight : LoadingBarTypeLeft);
-    bar->setPercent(readerPercent(options, 100));
+    bar->setDirection(optionInt(options, kOpt_direction) == 1 ? LoadingBarTypeRight : LoadingBarTypeLeft);
+    bar->setPercent(readerPercent(*this, options, 100));
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 
 void WidgetPropertiesReader0250::setPropsForSliderFromJsonDictionary(Widget* widget, const rapidjson::Value& options) {
-    DictionaryHelper* dh = DictionaryHelper::shareHelper();
     setPropsForWidgetFromJsonDictionary(widget, options);
     Slider* slider = static_cast<Slider*>(widget);
-    bool scale9 = dh->getBooleanValue_json(options, "scale9Enable");
+    bool scale9 = optionBool(options, kOpt_scale9Enable);
     slider->setScale9Enabled(scale9);
     std::string path;
     int type = 0;
-    if (readResource(options, "barFileNameData", &path, &type)) slider->loadBarTexture(path.c_str(), readerTexType(type));
+    if (readResource(options, kOpt_barFileNameData, &path, &type))
+        slider->loadBarTexture(path.c_str(), readerTexType(type));
     if (scale9) {
-        slider->setCapInsets(readerCapInsets(options));
-        if (dh->isNumber_json(options, "width") && dh->isNumber_json(options, "height"))
-            slider->setSize(CCSize(std::max(0.0f, dh->getFloatValue_json(options, "width")),
-                                   std::max(0.0f, dh->getFloatValue_json(options, "height"))));
+        slider->setCapInsets(readerCapInsets(*this, options));
+        if (optionIsNumber(options, kOpt_width) && optionIsNumber(options, kOpt_height))
+            slider->setSize(CCSize(std::max(0.0f, optionFloat(options, kOpt_width)),
+                                   std::max(0.0f, optionFloat(options, kOpt_height))));
     }
-    if (readResource(options, "progressBarData", &path, &type))
+    if (readResource(options, kOpt_progressBarData, &path, &type))
         slider->loadProgressBarTexture(path.c_str(), readerTexType(type));
-    if (readResource(options, "ballNormalData", &path, &type))
+    if (readResource(options, kOpt_ballNormalData, &path, &type))
         slider->loadSlidBallTextureNormal(path.c_str(), readerTexType(type));
-    if (readResource(options, "ballPressedData", &path, &type))
+    if (readResource(options, kOpt_ballPressedData, &path, &type))
         slider->loadSlidBallTexturePressed(path.c_str(), readerTexType(type));
-    if (readResource(options, "ballDisabledData", &path, &type))
+    if (readResource(options, kOpt_ballDisabledData, &path, &type))
         slider->loadSlidBallTextureDisabled(path.c_str(), readerTexType(type));
-    slider->setPercent(readerPercent(options, 0));
+    slider->setPercent(readerPercent(*this, options, 0));
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 
 void WidgetPropertiesReader0250::setPropsForTextFieldFromJsonDictionary(Widget* widget,
                                                                         const rapidjson::Value& options) {
-    DictionaryHelper* dh = DictionaryHelper::shareHelper();
     setPropsForWidgetFromJsonDictionary(widget, options);
     TextField* field = static_cast<TextField*>(widget);
-    if (dh->isString_json(options, "placeHolder")) field->setPlaceHolder(dh->getStringValue_json(options, "placeHolder"));
-    if (dh->isNumber_json(options, "fontSize")) field->setFontSize(dh->getIntValue_json(options, "fontSize"));
-    if (dh->isString_json(options, "fontName")) field->setFontName(dh->getStringValue_json(options, "fontName"));
-    if (dh->isNumber_json(options, "touchSizeWidth") && dh->isNumber_json(options, "touchSizeHeight"))
-        field->setTouchSize(CCSize(std::max(0.0f, dh->getFloatValue_json(options, "touchSizeWidth")),
-                                   std::max(0.0f, dh->getFloatValue_json(options, "touchSizeHeight"))));
+    if (optionIsText(options, kOpt_placeHolder)) field->setPlaceHolder(optionText(options, kOpt_placeHolder));
+    if (optionIsNumber(options, kOpt_fontSize)) field->setFontSize(optionInt(options, kOpt_fontSize));
+    if (optionIsText(options, kOpt_fontName)) field->setFontName(optionText(options, kOpt_fontName));
+    if (optionIsNumber(options, kOpt_touchSizeWidth) && optionIsNumber(options, kOpt_touchSizeHeight))
+        field->setTouchSize(CCSize(std::max(0.0f, optionFloat(options, kOpt_touchSizeWidth)),
+                                   std::max(0.0f, optionFloat(options, kOpt_touchSizeHeight))));
     // The limit first, so that the text is cut by the layout's own limit.
-    bool limited = dh->getBooleanValue_json(options, "maxLengthEnable");
-    int maxLength = dh->getIntValue_json(options, "maxLength");
+    bool limited = optionBool(options, kOpt_maxLengthEnable);
+    int maxLength = optionInt(options, kOpt_maxLength);
     if (limited && maxLength > 0) field->setMaxLength(maxLength);
     field->setMaxLengthEnabled(limited && maxLength > 0);
-    field->setText(dh->getStringValue_json(options, "text", ""));
-    bool password = dh->getBooleanValue_json(options, "passwordEnable");
+    field->setText(optionText(options, kOpt_text, ""));
+    bool password = optionBool(options, kOpt_passwordEnable);
     field->setPasswordEnabled(password);
-    if (password) field->setPasswordStyleText(dh->getStringValue_json(options, "passwordStyleText", "*"));
+    if (password) field->setPasswordStyleText(optionText(options, kOpt_passwordStyleText, "*"));
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 
 void WidgetPropertiesReader0250::applyLayoutOptions(Widget* widget, const rapidjson::Value& options) {
-    DictionaryHelper* dh = DictionaryHelper::shareHelper();
     Layout* panel = static_cast<Layout*>(widget);
-    panel->setClippingEnabled(dh->getBooleanValue_json(options, "clipAble"));
-    bool scale9 = dh->getBooleanValue_json(options, "backGroundScale9Enable");
+    panel->setClippingEnabled(optionBool(options, kOpt_clipAble));
+    bool scale9 = optionBool(options, kOpt_backGroundScale9Enable);
     panel->setBackGroundImageScale9Enabled(scale9);
     std::string path;
     int type = 0;
-    if (readResource(options, "backGroundImageData", &path, &type))
+    if (readResource(options, kOpt_backGroundImageData, &path, &type))
         panel->setBackGroundImage(path.c_str(), readerTexType(type));
-    if (scale9) panel->setBackGroundImageCapInsets(readerCapInsets(options));
-    int colorType = std::min(2, std::max(0, dh->getIntValue_json(options, "colorType")));
+    if (scale9) panel->setBackGroundImageCapInsets(readerCapInsets(*this, options));
+    int colorType = std::min(2, std::max(0, optionInt(options, kOpt_colorType)));
     panel->setBackGroundColorType(static_cast<LayoutBackGroundColorType>(colorType));
     if (colorType == 2) {
-        panel->setBackGroundColor(readerColour(options, "bgStartColorR", "bgStartColorG", "bgStartColorB"),
-                                  readerColour(options, "bgEndColorR", "bgEndColorG", "bgEndColorB"));
+        panel->setBackGroundColor(
+            readerColour(*this, options, kOpt_bgStartColorR, kOpt_bgStartColorG, kOpt_bgStartColorB),
+            readerColour(*this, options, kOpt_bgEndColorR, kOpt_bgEndColorG, kOpt_bgEndColorB));
         panel->setBackGroundColorVector(
-            CCPoint(dh->getFloatValue_json(options, "vectorX"), dh->getFloatValue_json(options, "vectorY", -0.5f)));
+            CCPoint(optionFloat(options, kOpt_vectorX), optionFloat(options, kOpt_vectorY, -0.5f)));
     } else {
-        panel->setBackGroundColor(readerColour(options, "bgColorR", "bgColorG", "bgColorB"));
+        panel->setBackGroundColor(readerColour(*this, options, kOpt_bgColorR, kOpt_bgColorG, kOpt_bgColorB));
     }
-    panel->setBackGroundColorOpacity(readerColourByte(options, "bgColorOpacity", 255));
-    int layoutType = std::min(3, std::max(0, dh->getIntValue_json(options, "layoutType")));
+    panel->setBackGroundColorOpacity(readerColourByte(*this, options, kOpt_bgColorOpacity, 255));
+    int layoutType = std::min(3, std::max(0, optionInt(options, kOpt_layoutType)));
     panel->setLayoutType(static_cast<LayoutType>(layoutType));
 }
 
@@ -304,14 +312,13 @@ void WidgetPropertiesReader0250::setPropsForLayoutFromJsonDictionary(Widget* wid
 }
 
 void WidgetPropertiesReader0250::applyScrollViewOptions(Widget* widget, const rapidjson::Value& options) {
-    DictionaryHelper* dh = DictionaryHelper::shareHelper();
     ScrollView* view = static_cast<ScrollView*>(widget);
     CCSize size = view->getSize();
-    view->setInnerContainerSize(CCSize(std::max(0.0f, dh->getFloatValue_json(options, "innerWidth", size.width)),
-                                       std::max(0.0f, dh->getFloatValue_json(options, "innerHeight", size.height))));
-    int direction = std::min(3, std::max(0, dh->getIntValue_json(options, "direction", 1)));
+    view->setInnerContainerSize(CCSize(std::max(0.0f, optionFloat(options, kOpt_innerWidth, size.width)),
+                                       std::max(0.0f, optionFloat(options, kOpt_innerHeight, size.height))));
+    int direction = std::min(3, std::max(0, optionInt(options, kOpt_direction, 1)));
     view->setDirection(static_cast<SCROLLVIEW_DIR>(direction));
-    view->setBounceEnabled(dh->getBooleanValue_json(options, "bounceEnable"));
+    view->setBounceEnabled(optionBool(options, kOpt_bounceEnable));
 }
 
 void WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary(Widget* widget,

@@ -1,7 +1,6 @@
 #include "engine/guireader/WidgetPropertiesReader0300.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <rapidjson/document.h>
 
@@ -9,17 +8,17 @@
 #include "engine/gui/Layout.h"
 #include "engine/gui/ListView.h"
 #include "engine/gui/PageView.h"
-#include "engine/guireader/DictionaryHelper.h"
 
 namespace engine {
 
 Widget* WidgetPropertiesReader0300::createWidgetForClass(const char* classname, const rapidjson::Value& options) {
-    if (!std::strcmp(classname, "ListView")) {
+    const LayoutWidgetKind kind = kindOfClass(classname);
+    if (kind == LayoutWidgetKind::kListView) {
         Widget* widget = ListView::create();
         setPropsForListViewFromJsonDictionary(widget, options);
         return widget;
     }
-    if (!std::strcmp(classname, "PageView")) {
+    if (kind == LayoutWidgetKind::kPageView) {
         Widget* widget = PageView::create();
         setPropsForPageViewFromJsonDictionary(widget, options);
         return widget;
@@ -42,14 +41,13 @@ void WidgetPropertiesReader0300::addChildWidget(Widget* parent, Widget* child) {
 
 void WidgetPropertiesReader0300::setPropsForListViewFromJsonDictionary(Widget* widget,
                                                                        const rapidjson::Value& options) {
-    DictionaryHelper* dh = DictionaryHelper::shareHelper();
     setPropsForWidgetFromJsonDictionary(widget, options);
     applyLayoutOptions(widget, options);
     applyScrollViewOptions(widget, options);
     ListView* list = static_cast<ListView*>(widget);
-    if (dh->isNumber_json(options, "gravity"))
-        list->setGravity(static_cast<ListViewGravity>(std::min(5, std::max(0, dh->getIntValue_json(options, "gravity")))));
-    list->setItemsMargin(dh->getFloatValue_json(options, "itemMargin"));
+    if (optionIsNumber(options, kOpt_gravity))
+        list->setGravity(static_cast<ListViewGravity>(std::min(5, std::max(0, optionInt(options, kOpt_gravity)))));
+    list->setItemsMargin(optionFloat(options, kOpt_itemMargin));
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 
