@@ -181,8 +181,25 @@ bool CCFileUtils::readWhole(const std::string& path, std::string* out, bool logF
     int fd = full.empty() ? -1 : open(full.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
     bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && st.st_size > 0) {
+        // Straight into the text: the size the file has now, then whatever
+        // it grew by while being read (below).
+        size_t want = static_cast<size_t>(st.st_size), got = 0;
+        out->resize(want);
+        while (got < want) {
+            ssize_t n = read(fd, &(*out)[got], want - got);
+            if (n > 0) {
+                got += static_cast<size_t>(n);
+            } else if (n == 0) {
+                break;
+            } else if (errno != EINTR) {
+                ok = false;
+                break;
+            }
+        }
+        out->resize(got);
+    }
     if (ok) {
-        if (st.st_size > 0) out->reserve(static_cast<size_t>(st.st_size));
         char buf[65536];
         for (;;) {
             ssize_t n = read(fd, buf, sizeof buf);

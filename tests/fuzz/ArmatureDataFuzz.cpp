@@ -2,7 +2,9 @@
 // chooses the form (even: JSON, odd: XML), the rest is the file. Invariants:
 // an accepted file keeps within the reader's bounds, every bone's parent is
 // a bone defined before it, and every key frame and frame event lies inside
-// its movement's frames, in ascending order.
+// its movement's frames, in ascending order. For the JSON form the two
+// ways of reading agree: what the streamed way takes the document way takes
+// with equal data, and what the document way refuses the stream refuses.
 #include <string>
 
 #include "engine/armature/CCArmatureData.h"
@@ -19,6 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CCArmatureFileData file;
     std::string error;
     auto form = data[0] % 2 ? CCArmatureDataReader::Xml : CCArmatureDataReader::Json;
+    if (form == CCArmatureDataReader::Json) {
+        CCArmatureFileData streamed, documented;
+        std::string streamError, documentError;
+        bool byStream = CCArmatureDataReader::parseJsonWay(CCArmatureDataReader::JsonStreamed, text, &streamed,
+                                                           &streamError);
+        bool byDocument = CCArmatureDataReader::parseJsonWay(CCArmatureDataReader::JsonDocument, text, &documented,
+                                                             &documentError);
+        if (byStream) {
+            check(byDocument, "the stream took a text the document way refuses: " + documentError);
+            check(streamed == documented, "the two ways read different data");
+        }
+    }
     if (!CCArmatureDataReader::parse(form, text, &file, &error)) {
         check(!error.empty(), "a refused file without a reason");
         return 0;
