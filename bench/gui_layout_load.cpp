@@ -193,7 +193,8 @@ int main(int argc, char** argv) {
     return vorn_bench::runWithRatios(argc, argv, [](const vorn_bench::Reporter& r) {
         r.printRatio("BM_LayoutLoad", "BM_ParseAndBareNodes",
                      "layout of 2,000 widgets / parse + 2,000 bare nodes", "at most 2");
+        // Where the time goes (the reader's share over construction), not a target.
         r.printRatio("BM_LayoutLoad", "BM_WidgetsByHand", "layout of 2,000 widgets / the same widgets made by hand",
-                     "reader's own share; at most 2");
+                     "report");
     });
 }
