@@ -1,9 +1,11 @@
 // Autorelease pools per thread: a worker's bottom pool, nested pools where a
-// drained object autoreleases another, and pools left pushed at thread exit.
+// drained object autoreleases another, and pools left pushed at thread exit;
+// the live object count with objects made and destroyed on several threads.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCObject.h"
@@ -98,6 +100,33 @@ TEST(ThreadPoolsTest, ThreadsKeepTheirOwnPools) {
     EXPECT_EQ(before, mine->size());
     EXPECT_EQ(mine, PoolManager::current());
     PoolManager::pop();
+}
+
+TEST(ThreadPoolsTest, LiveCountFollowsObjectsOfEveryThread) {
+    std::atomic<int> deaths{0};
+    const long before = CCObject::liveCount();
+    std::vector<PoolsTestObject*> handedOver;
+    std::thread maker([&] {
+        for (int i = 0; i < 100; ++i) handedOver.push_back(new PoolsTestObject(deaths));
+        (new PoolsTestObject(deaths))->autorelease();  // gone at thread exit
+    });
+    maker.join();
+    EXPECT_EQ(before + 100, CCObject::liveCount());
+    std::atomic<bool> low{false};
+    std::thread churn([&] {
+        for (int i = 0; i < 2000; ++i) {
+            (new PoolsTestObject(deaths))->release();
+            if (CCObject::liveCount() < before) low = true;
+        }
+    });
+    for (PoolsTestObject* o : handedOver) {
+        o->release();
+        if (CCObject::liveCount() < before) low = true;
+    }
+    churn.join();
+    EXPECT_FALSE(low.load());
+    EXPECT_EQ(before, CCObject::liveCount());
+    EXPECT_EQ(2101, deaths.load());
 }
 
 }  // namespace
