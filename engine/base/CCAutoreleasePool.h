@@ -15,7 +15,9 @@ class CCAutoreleasePool {
 public:
     CCAutoreleasePool() = default;
     ~CCAutoreleasePool();
-    void addObject(CCObject* object);
+    void addObject(CCObject* object) {
+        if (object) m_objects.push_back(object);
+    }
     // Releases every object once (an object added twice is released twice).
     void clear();
     size_t size() const { return m_objects.size(); }

@@ -7,21 +7,24 @@
 namespace engine {
 
 namespace {
-std::atomic<long> g_live{0};
-std::atomic<uint32_t> g_nextId{1};
+// Objects made so far plus one (the low 32 bits are the next identifier), and
+// objects destroyed so far: a construction costs one atomic operation, and
+// the live count is the difference.
+std::atomic<uint64_t> g_nextObject{1};
+std::atomic<uint64_t> g_destroyed{0};
 std::atomic<CCObject::DestroyHook> g_destroyHook{nullptr};
 }  // namespace
 
-CCObject::CCObject() : m_refCount(1), m_id(g_nextId.fetch_add(1, std::memory_order_relaxed)) {
-    g_live.fetch_add(1, std::memory_order_relaxed);
-}
+CCObject::CCObject()
+    : m_refCount(1), m_id(static_cast<uint32_t>(g_nextObject.fetch_add(1, std::memory_order_relaxed))) {}
 
 CCObject::~CCObject() {
     if (m_scriptVisible) {
         DestroyHook hook = g_destroyHook.load(std::memory_order_acquire);
         if (hook) hook(this);
     }
-    g_live.fetch_sub(1, std::memory_order_relaxed);
+    // Release: whoever reads this destruction also sees the construction.
+    g_destroyed.fetch_add(1, std::memory_order_release);
 }
 
 void CCObject::retain() {
@@ -39,7 +42,13 @@ CCObject* CCObject::autorelease() {
     return this;
 }
 
-long CCObject::liveCount() { return g_live.load(std::memory_order_relaxed); }
+long CCObject::liveCount() {
+    // The destroyed count first: every destruction it sees comes with its
+    // construction, so the difference never goes below zero.
+    const uint64_t destroyed = g_destroyed.load(std::memory_order_acquire);
+    const uint64_t made = g_nextObject.load(std::memory_order_relaxed) - 1;
+    return static_cast<long>(made - destroyed);
+}
 
 void CCObject::setDestroyHook(DestroyHook hook) { g_destroyHook.store(hook, std::memory_order_release); }
 

@@ -169,8 +169,6 @@ CCNode* CCNode::getChildByTag(int tag) const {
     return nullptr;
 }
 
-const std::vector<CCNode*>& CCNode::getChildren() const { return m_children; }
-
 void CCNode::reorderChild(CCNode* child, int zOrder) {
     if (!child || child->m_parent != this) {
         log("CCNode::reorderChild: not a child of this node");

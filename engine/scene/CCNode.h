@@ -83,7 +83,7 @@ public:
     void removeFromParent();
     void removeFromParentAndCleanup(bool cleanup);
     CCNode* getChildByTag(int tag) const;
-    const std::vector<CCNode*>& getChildren() const;
+    const std::vector<CCNode*>& getChildren() const { return m_children; }
     unsigned int getChildrenCount() const { return static_cast<unsigned int>(m_children.size()); }
     CCNode* getParent() const { return m_parent; }
     // Sets the parent pointer only (the tree operations do the rest).

@@ -42,7 +42,8 @@ public:
     virtual void setCascadeOpacityEnabled(bool enabled);
 
     // Recomputes the displayed values from the parent's displayed ones and
-    // passes them on to the children when cascading.
+    // passes them on to the children when cascading and the displayed value
+    // changed (an unchanged one leaves every child as it is).
     virtual void updateDisplayedColor(const ccColor3B& parentColor);
     virtual void updateDisplayedOpacity(uint8_t parentOpacity);
 
@@ -60,9 +61,14 @@ protected:
     virtual CCNode* rgbaNode() = 0;
 
 private:
+    // The parent when it has the protocol and cascades colour (or opacity).
+    CCRGBAProtocol* cascadingParent(bool color);
     // The cascading parent's displayed values, or white/opaque.
     ccColor3B parentColor();
     uint8_t parentOpacity();
+    // Hands a displayed value to every child that has the protocol.
+    void passColorToChildren(const ccColor3B& color);
+    void passOpacityToChildren(uint8_t opacity);
 
     ccColor3B m_realColor = ccWHITE;
     ccColor3B m_displayedColor = ccWHITE;
