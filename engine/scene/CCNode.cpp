@@ -145,9 +145,22 @@ void CCNode::detachChildren(const std::vector<CCNode*>& victims, bool cleanup) {
         }
         if (cleanup) c->cleanup();
     }
+    if (victims.size() > 8) {
+        // Many at once (removeAllChildren): one pass instead of one search each.
+        std::vector<CCNode*> sorted(victims);
+        std::sort(sorted.begin(), sorted.end());
+        m_children.erase(std::remove_if(m_children.begin(), m_children.end(),
+                                        [&sorted](CCNode* c) {
+                                            return std::binary_search(sorted.begin(), sorted.end(), c);
+                                        }),
+                         m_children.end());
+    } else {
+        for (CCNode* c : victims) {
+            auto it = std::find(m_children.begin(), m_children.end(), c);
+            if (it != m_children.end()) m_children.erase(it);
+        }
+    }
     for (CCNode* c : victims) {
-        auto it = std::find(m_children.begin(), m_children.end(), c);
-        if (it != m_children.end()) m_children.erase(it);
         c->m_parent = nullptr;
         c->m_detaching = false;
         if (CCRGBAProtocol* rgba = CCRGBAProtocol::of(c)) rgba->inheritFromParent();

@@ -221,30 +221,37 @@ TEST_F(NodeTest, RemovalFromInsideCallbacksIsSafe) {
     RecNode* root = runningRoot(&ev);
 
     // A child whose exit removes its sibling and itself again, while
-    // removeAllChildren walks them.
-    RecNode* a = new RecNode("a", &ev);
-    RecNode* b = new RecNode("b", &ev);
-    RecNode* c = new RecNode("c", &ev);
-    root->addChild(a);
-    root->addChild(b);
-    root->addChild(c);
-    a->release();
-    b->release();
-    c->release();
-    a->onExitFn = [&] {
-        root->removeChild(b);
-        a->removeFromParent();
-        root->addChild(RecNode::make("late", &ev), 0, 99);
-    };
-    ev.clear();
-    root->removeAllChildren();
-    // Every child exited exactly once; the child added during the walk stays.
-    EXPECT_EQ(1, std::count(ev.begin(), ev.end(), "b:exit"));
-    EXPECT_EQ(1, std::count(ev.begin(), ev.end(), "a:exit"));
-    EXPECT_EQ(1, std::count(ev.begin(), ev.end(), "c:cleanup"));
-    ASSERT_EQ(1u, root->getChildrenCount());
-    EXPECT_EQ(99, root->getChildren()[0]->getTag());
-    EXPECT_TRUE(root->getChildren()[0]->isRunning());
+    // removeAllChildren walks them (three children, and enough that the
+    // removal takes them out in one pass).
+    for (int extra : {0, 17}) {
+        SCOPED_TRACE(extra);
+        RecNode* a = new RecNode("a", &ev);
+        RecNode* b = new RecNode("b", &ev);
+        RecNode* c = new RecNode("c", &ev);
+        root->addChild(a);
+        root->addChild(b);
+        root->addChild(c);
+        a->release();
+        b->release();
+        c->release();
+        for (int i = 0; i < extra; ++i) root->addChild(RecNode::make("filler", &ev));
+        a->onExitFn = [&] {
+            root->removeChild(b);
+            a->removeFromParent();
+            root->addChild(RecNode::make("late", &ev), 0, 99);
+        };
+        ev.clear();
+        root->removeAllChildren();
+        // Every child exited exactly once; the child added during the walk stays.
+        EXPECT_EQ(1, std::count(ev.begin(), ev.end(), "b:exit"));
+        EXPECT_EQ(1, std::count(ev.begin(), ev.end(), "a:exit"));
+        EXPECT_EQ(1, std::count(ev.begin(), ev.end(), "c:cleanup"));
+        EXPECT_EQ(extra, std::count(ev.begin(), ev.end(), "filler:cleanup"));
+        ASSERT_EQ(1u, root->getChildrenCount());
+        EXPECT_EQ(99, root->getChildren()[0]->getTag());
+        EXPECT_TRUE(root->getChildren()[0]->isRunning());
+        root->removeChildByTag(99);
+    }
 
     // A child that removes itself while it enters gets no enter-finished call
     // and is not left half-attached.
