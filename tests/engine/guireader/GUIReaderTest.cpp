@@ -17,44 +17,14 @@
 #include "engine/guireader/GUIReader.h"
 #include "engine/guireader/LayoutFileText.h"
 #include "engine/textures/CCSpriteFrameCache.h"
+#include "tests/engine/guireader/GUIReaderFixture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace engine;
 
 namespace {
 
-class GUIReaderTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        CCGLView* view = CCGLView::sharedOpenGLView();
-        view->setFrameSize(960, 640);
-        CCDirector::sharedDirector()->setOpenGLView(view);
-        LogCapture::start();
-        LogCapture::setEcho(false);
-    }
-    void TearDown() override {
-        LogCapture::setEcho(true);
-        LogCapture::stop();
-        GUIReader::purgeGUIReader();
-        DictionaryHelper::purgeDictionaryHelper();
-        PoolManager::drainBottom();
-        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-        CCDirector::sharedDirector()->purgeDirector();
-        CCGLView::purgeSharedView();
-        PoolManager::drainBottom();
-    }
-    Widget* read(const std::string& name, const std::string& json) {
-        std::string path = dir.write(name, json);
-        return GUIReader::shareReader()->widgetFromJsonFile(path.c_str());
-    }
-    static int linesWith(const std::string& text) {
-        int n = 0;
-        for (const LogLine& l : LogCapture::lines())
-            if (l.text.find(text) != std::string::npos) ++n;
-        return n;
-    }
-    vorn_test::TempDir dir;
-};
+class GUIReaderTest : public vorn_test::GUIReaderFixture {};
 
 std::string readerLayout(const std::string& version, const std::string& tree, const std::string& extra = "") {
     std::string v = version.empty() ? "" : "\"version\":\"" + version + "\",";

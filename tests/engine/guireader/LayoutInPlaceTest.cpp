@@ -20,6 +20,7 @@
 #include "engine/guireader/LayoutFileText.h"
 #include "engine/guireader/LayoutOptions.h"
 #include "engine/guireader/WidgetPropertiesReader0300.h"
+#include "tests/engine/guireader/GUIReaderFixture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace engine;
@@ -32,37 +33,7 @@ std::string inPlaceLayout(const std::string& tree) {
     return "{\"version\":\"1.0.0.0\",\"designWidth\":480,\"designHeight\":320,\"widgetTree\":" + tree + "}";
 }
 
-class InPlaceReaderTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        CCGLView* view = CCGLView::sharedOpenGLView();
-        view->setFrameSize(960, 640);
-        CCDirector::sharedDirector()->setOpenGLView(view);
-        LogCapture::start();
-        LogCapture::setEcho(false);
-    }
-    void TearDown() override {
-        LogCapture::setEcho(true);
-        LogCapture::stop();
-        GUIReader::purgeGUIReader();
-        DictionaryHelper::purgeDictionaryHelper();
-        PoolManager::drainBottom();
-        CCDirector::sharedDirector()->purgeDirector();
-        CCGLView::purgeSharedView();
-        PoolManager::drainBottom();
-    }
-    Widget* read(const std::string& name, const std::string& json) {
-        std::string path = dir.write(name, json);
-        return GUIReader::shareReader()->widgetFromJsonFile(path.c_str());
-    }
-    static int linesWith(const std::string& text) {
-        int n = 0;
-        for (const LogLine& l : LogCapture::lines())
-            if (l.text.find(text) != std::string::npos) ++n;
-        return n;
-    }
-    vorn_test::TempDir dir;
-};
+class InPlaceReaderTest : public vorn_test::GUIReaderFixture {};
 
 // Builds, for a panel, another widget first (a reader nested in its own
 // build, as a subclass may do), then the panel itself.
