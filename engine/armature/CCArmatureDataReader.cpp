@@ -16,6 +16,8 @@
 #include <rapidjson/error/en.h>
 #include <tinyxml2.h>
 
+#include "engine/base/JsonDepthHandler.h"
+
 namespace engine {
 
 const CCBoneData* CCArmatureData::bone(const std::string& boneName) const {
@@ -684,40 +686,11 @@ void numberJsonKeys(rapidjson::Value* v) {
     }
 }
 
-// Builds the document while the reader parses, refusing nesting past the
-// limit at the level that passes it (the parse then stops with
-// kParseErrorTermination). Member names go in as key numbers.
-struct JsonDepthGuard {
-    rapidjson::Document& doc;
-    int limit;
-    int depth = 0;
-    bool tooDeep = false;
-
-    bool Null() { return doc.Null(); }
-    bool Bool(bool b) { return doc.Bool(b); }
-    bool Int(int i) { return doc.Int(i); }
-    bool Uint(unsigned i) { return doc.Uint(i); }
-    bool Int64(int64_t i) { return doc.Int64(i); }
-    bool Uint64(uint64_t i) { return doc.Uint64(i); }
-    bool Double(double d) { return doc.Double(d); }
-    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return doc.RawNumber(s, n, copy); }
-    bool String(const char* s, rapidjson::SizeType n, bool copy) { return doc.String(s, n, copy); }
+// Builds the document while the reader parses (refusing nesting past the
+// limit); member names go in as key numbers.
+struct JsonDepthGuard : JsonDepthHandler {
+    using JsonDepthHandler::JsonDepthHandler;
     bool Key(const char* s, rapidjson::SizeType n, bool) { return doc.Int(armKeyOf(s, n)); }
-    bool StartObject() { return enter() && doc.StartObject(); }
-    bool EndObject(rapidjson::SizeType n) {
-        --depth;
-        return doc.EndObject(n);
-    }
-    bool StartArray() { return enter() && doc.StartArray(); }
-    bool EndArray(rapidjson::SizeType n) {
-        --depth;
-        return doc.EndArray(n);
-    }
-    bool enter() {
-        if (++depth <= limit) return true;
-        tooDeep = true;
-        return false;
-    }
 };
 
 // Parses a padded copy of text in place as rapidjson's Parse(text, size)
@@ -749,7 +722,7 @@ bool fastJsonParse(const std::string& text, std::unique_ptr<char[]>* buffer, rap
     if (static_cast<unsigned char>(b[skipped]) == 0xEFu) ++skipped;
     if (static_cast<unsigned char>(b[skipped]) == 0xBBu) ++skipped;
     if (static_cast<unsigned char>(b[skipped]) == 0xBFu) ++skipped;
-    JsonDepthGuard guard{*doc, CCArmatureDataReader::kMaxJsonDepth};
+    JsonDepthGuard guard(*doc, CCArmatureDataReader::kMaxJsonDepth);
     if (facts->ascii) {
         JsonInsituParse<rapidjson::kParseNoFlags> parse{b + skipped, &guard, false};
         doc->Populate(parse);

@@ -7,6 +7,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include "engine/base/JsonDepthHandler.h"
 #include "engine/platform/CCXXTEA.h"
 
 namespace engine {
@@ -198,39 +199,6 @@ struct LayoutBoundedInPlaceStream : LayoutInPlaceStream {
     }
 };
 
-// Hands the parser's events to the document, refusing the level past the
-// nesting bound (the parse then ends with a termination).
-struct LayoutDepthHandler {
-    rapidjson::Document& doc;
-    int depth = 0;
-    bool tooDeep = false;
-    bool Null() { return doc.Null(); }
-    bool Bool(bool b) { return doc.Bool(b); }
-    bool Int(int i) { return doc.Int(i); }
-    bool Uint(unsigned u) { return doc.Uint(u); }
-    bool Int64(int64_t i) { return doc.Int64(i); }
-    bool Uint64(uint64_t u) { return doc.Uint64(u); }
-    bool Double(double d) { return doc.Double(d); }
-    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return doc.RawNumber(s, n, copy); }
-    bool String(const char* s, rapidjson::SizeType n, bool copy) { return doc.String(s, n, copy); }
-    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return doc.Key(s, n, copy); }
-    bool StartObject() { return enterLevel() && doc.StartObject(); }
-    bool EndObject(rapidjson::SizeType n) {
-        --depth;
-        return doc.EndObject(n);
-    }
-    bool StartArray() { return enterLevel() && doc.StartArray(); }
-    bool EndArray(rapidjson::SizeType n) {
-        --depth;
-        return doc.EndArray(n);
-    }
-    bool enterLevel() {
-        if (++depth <= kLayoutMaxJsonDepth) return true;
-        tooDeep = true;
-        return false;
-    }
-};
-
 // Whether any byte of the text is above 0x7f (then the parse checks the
 // encoding of its strings), eight bytes at a time.
 bool layoutTextHasHighBytes(const char* text, size_t length) {
@@ -252,7 +220,7 @@ struct LayoutInPlaceParse {
     rapidjson::ParseResult result;
     bool tooDeep = false;
     bool operator()(rapidjson::Document& doc) {
-        LayoutDepthHandler handler{doc};
+        JsonDepthHandler handler(doc, kLayoutMaxJsonDepth);
         rapidjson::Reader reader;
         result = reader.Parse<kFlags>(*stream, handler);
         tooDeep = handler.tooDeep;
