@@ -42,6 +42,11 @@ int64_t nowMs() {
         .count();
 }
 
+}  // namespace
+
+// The manager's state names it, so it is not file-local.
+namespace socket_detail {
+
 // One connection: its socket, the address it was added with (read by the
 // address queries; never written after construction, unlike the socket's
 // own copy, which open() rewrites on the socket thread) and its receive
@@ -66,7 +71,8 @@ struct Connection {
     std::atomic<bool> removed{false};
 };
 
-}  // namespace
+}  // namespace socket_detail
+using socket_detail::Connection;
 
 struct SocketManager::State {
     State() {

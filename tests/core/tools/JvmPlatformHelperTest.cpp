@@ -110,9 +110,10 @@ TEST_F(JvmPlatformHelperTest, JavaExceptionsAreLoggedByClassAndTheirMessageOnlyI
         EXPECT_FALSE(env->ExceptionCheck());
         EXPECT_TRUE(LogCapture::contains("[ctx] Java exception: java.lang.IllegalStateException"));
         EXPECT_EQ(c.messageShown, LogCapture::contains("SECRET-KEY-42"));
-        if (c.messageShown)
+        if (c.messageShown) {
             EXPECT_TRUE(LogCapture::contains(
                 "[ctx] Java exception: java.lang.IllegalStateException: init failed for appKey=SECRET-KEY-42"));
+        }
     }
     JniInterfaceHelper::setDebugLogging(false);
     EXPECT_FALSE(JniInterfaceHelper::checkException(env, "[ctx] nothing pending"));

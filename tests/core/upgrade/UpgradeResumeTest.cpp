@@ -178,10 +178,15 @@ void expectConsistentFiles(const std::string& upgrade, int* recorded) {
             ++*recorded;
             EXPECT_EQ(md5, md5Hex(readAll(upgrade + filePath(i)))) << "recorded but not in place: " << filePath(i);
         }
-        if (version == 2) EXPECT_EQ(kFiles, *recorded);
+        if (version == 2) {
+            EXPECT_EQ(kFiles, *recorded);
+        }
     }
-    for (int i = 0; i < kFiles; ++i)
-        if (fileExists(upgrade + filePath(i))) EXPECT_EQ(fileContent(i), readAll(upgrade + filePath(i)));
+    for (int i = 0; i < kFiles; ++i) {
+        if (fileExists(upgrade + filePath(i))) {
+            EXPECT_EQ(fileContent(i), readAll(upgrade + filePath(i)));
+        }
+    }
 }
 
 TEST_F(UpgradeResumeTest, LooseFilesSurviveKillsBetweenFilesDuringTransfersAndDuringSaves) {
@@ -318,8 +323,12 @@ TEST_F(UpgradeResumeTest, APackChainResumesItsTransferAndRepeatsAtMostOnePack) {
         EXPECT_TRUE(v == "1.0.0.5" || v == "1.0.1.5" || v == "1.0.2.5") << v;
         std::string a = fileExists(folder + "res/a.txt") ? readAll(folder + "res/a.txt") : "";
         // The recorded version never runs ahead of the files.
-        if (v == "1.0.1.5") EXPECT_TRUE(a == "v1.0.1.5" || a == "v1.0.2.5") << a;
-        if (v == "1.0.2.5") EXPECT_EQ("v1.0.2.5", a);
+        if (v == "1.0.1.5") {
+            EXPECT_TRUE(a == "v1.0.1.5" || a == "v1.0.2.5") << a;
+        }
+        if (v == "1.0.2.5") {
+            EXPECT_EQ("v1.0.2.5", a);
+        }
         EXPECT_TRUE(a.empty() || a == "v1.0.1.5" || a == "v1.0.2.5") << a;
     };
 
