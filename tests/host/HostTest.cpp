@@ -126,8 +126,9 @@ TEST(HostTest, ErrorsFromBindingsAreCountedAndShownWithTheirText) {
         ASSERT_NE(std::string::npos, line) << r.output;
         EXPECT_NE(std::string::npos, r.output.find("argument #2 is 'nil'; 'string' expected.", line)) << r.output;
         EXPECT_EQ(std::string::npos, r.output.find("C++ exception")) << r.output;
-        if (c.script.find("TRACKBACK") != std::string::npos)
+        if (c.script.find("TRACKBACK") != std::string::npos) {
             EXPECT_NE(std::string::npos, r.output.find("TRACE: ")) << r.output;
+        }
     }
 }
 

@@ -415,7 +415,9 @@ TEST_F(CCImageTest, ImagesBeyondTheSizeBoundsAreRefusedFromTheHeader) {
         expectEmpty(img);
         EXPECT_TRUE(LogCapture::contains(c.logText)) << loggedText();
         EXPECT_FALSE(LogCapture::contains("decode failed")) << loggedText();
-        if (allocationsWatched()) EXPECT_LT(largest, size_t(1) << 20);
+        if (allocationsWatched()) {
+            EXPECT_LT(largest, size_t(1) << 20);
+        }
     }
 }
 

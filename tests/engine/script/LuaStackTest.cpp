@@ -104,9 +104,15 @@ TEST_F(LuaStackTest, CallByHandlerLeavesTheResultsWhereTheArgumentsWere) {
         EXPECT_EQ(c.ok, stack->callFunctionByHandler(c.handler, c.numArgs, c.numResults)) << c.handler;
         ASSERT_EQ(1 + c.height, stack->getTop()) << c.handler << " " << c.numResults;
         EXPECT_STREQ("below", lua_tostring(L, 1));
-        if (c.height >= 1) EXPECT_EQ(7, lua_tointeger(L, 2));
-        if (c.height >= 2) EXPECT_EQ(12, lua_tointeger(L, 3));
-        if (c.height >= 3) EXPECT_STREQ("third", lua_tostring(L, 4));
+        if (c.height >= 1) {
+            EXPECT_EQ(7, lua_tointeger(L, 2));
+        }
+        if (c.height >= 2) {
+            EXPECT_EQ(12, lua_tointeger(L, 3));
+        }
+        if (c.height >= 3) {
+            EXPECT_STREQ("third", lua_tostring(L, 4));
+        }
         if (c.handler == bad) {
             ++errors;
             EXPECT_EQ(errors, stack->errorCount());

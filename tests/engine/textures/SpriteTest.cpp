@@ -204,8 +204,11 @@ TEST_F(SpriteTest, AnchorColourOpacityBlendAndDraw) {
     EXPECT_FLOAT_EQ(46, call->vertices[0].vertices.y);
     d->setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColorAlphaTest));
     step();
-    for (const CCDrawCall& c : CCDrawLog::entries())
-        if (c.node == d) EXPECT_EQ(std::string(kCCShader_PositionTextureColorAlphaTest), c.program);
+    for (const CCDrawCall& c : CCDrawLog::entries()) {
+        if (c.node == d) {
+            EXPECT_EQ(std::string(kCCShader_PositionTextureColorAlphaTest), c.program);
+        }
+    }
 }
 
 TEST_F(SpriteTest, BatchNodeTakesSpritesOfItsTextureAndDrawsThemInOneCall) {
