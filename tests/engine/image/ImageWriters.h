@@ -45,17 +45,17 @@ inline void pngWriteToString(png_structp png, png_bytep data, png_size_t n) {
 inline void pngFlushNothing(png_structp) {}
 }  // namespace detail
 
-// The encoded file; empty on a libpng error.
-inline std::string encodePng(const PngLayout& s) {
-    std::string out;
+namespace detail {
+// The libpng part: no object with a destructor lives in this frame, so the
+// error jump leaves nothing half-built (the caller owns the rows and text).
+inline bool pngEncodeInto(const PngLayout& s, png_bytep* rowPtrs, std::string* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    std::vector<png_bytep> rowPtrs(size_t(s.height));
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return std::string();
+        return false;
     }
-    png_set_write_fn(png, &out, detail::pngWriteToString, detail::pngFlushNothing);
+    png_set_write_fn(png, out, pngWriteToString, pngFlushNothing);
     png_set_IHDR(png, info, png_uint_32(s.width), png_uint_32(s.height), s.bitDepth, s.colourType,
                  s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -69,12 +69,21 @@ inline std::string encodePng(const PngLayout& s) {
         png_set_tRNS(png, info, nullptr, 0, &key);
     }
     png_write_info(png, info);
+    png_write_image(png, rowPtrs);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+}  // namespace detail
+
+// The encoded file; empty on a libpng error.
+inline std::string encodePng(const PngLayout& s) {
+    std::vector<png_bytep> rowPtrs(size_t(s.height));
     size_t stride = pngRowBytes(s);
     for (int y = 0; y < s.height; ++y)
         rowPtrs[size_t(y)] = const_cast<png_bytep>(s.rows.data() + size_t(y) * stride);
-    png_write_image(png, rowPtrs.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    std::string out;
+    if (!detail::pngEncodeInto(s, rowPtrs.data(), &out)) return std::string();
     return out;
 }
 
