@@ -1,9 +1,8 @@
 #pragma once
-#include <climits>
-
 // Numeric constants the binding modules publish to scripts. Enumerations owned
 // by a subsystem (view levels, list directions, events) are defined here until
 // that subsystem lands, then move next to their code with the same values.
+#include <climits>
 
 // Script events of the generic delegate.
 enum {

@@ -70,8 +70,9 @@ public:
     void dumpMemberVirables() const;
     // An edit box takes the handler as its script edit-box handler
     // ("began", "changed", "ended", "return" with the box); any other node
-    // releases it.
-    static void handleEditEvent(engine::CCNode* node, int handler);
+    // releases it. A member like the other handle* calls, which scripts make
+    // on their proxy.
+    void handleEditEvent(engine::CCNode* node, int handler);
     // Moves every child of `from` to `to`, in order, keeping z-order, tag,
     // actions and timers; the number moved. Nulls, the same node, and a
     // target inside the source (a cycle) move nothing (the last is logged).

@@ -289,14 +289,25 @@ void FileDownloadUtil::update(float dt) {
     }
     if (hasFinished) finishDownloadFile();
     if (m_exited) return;
-    if (!isRunning()) {
+    // The interrupted flag is read together with the running flag: a worker
+    // that cannot make its handle sets both at once, so its end is always
+    // seen whole ("download_finish", then "download_inerrupt"), never the
+    // interrupt alone one update early.
+    bool interrupted = false;
+    bool running;
+    {
+        AutoLock lock(m_pendingLock);
+        running = m_running;
+        interrupted = m_interrupted.load();
+    }
+    if (!running) {
         // The worker posts before it clears `running`: what it posted last is
         // visible now and goes out before "download_finish".
         finishDownloadFile();
         if (m_exited) return;
         if (!isRunning()) onFinishAllDownload();
     }
-    if (m_interrupted.load()) onDownloadInterrupt();
+    if (interrupted) onDownloadInterrupt();
 }
 
 bool FileDownloadUtil::takeFinished(std::deque<stDownloadUrl>& out) {
